@@ -160,7 +160,6 @@ void JtnetAdapter::JTVAN_InitProtocol(int kind, const AdapterContext &ctx)
 
     m_sendOk = false;
     m_result = 0;
-    m_unansweredCancel = false;
 }
 
 void JtnetAdapter::FillRequest(const VanRequest &r)
@@ -225,14 +224,14 @@ bool JtnetAdapter::FillUnansweredCancel(const VanRequest &original, const QHash<
     cancel.approvalDate = QStringLiteral("20") + sent.left(6);
     FillRequest(cancel);
     JTVAN_SND_CARD_PROTOCOL.Ori_SerialNo = ansi::padRight(serial, 12);
-    m_unansweredCancel = true;
     return true;
 }
 
-bool JtnetAdapter::noSuchCharge() const
+QString JtnetAdapter::answerCode(int kind) const
 {
-    return m_unansweredCancel && m_sendOk && m_end == VanEnd::Refused
-           && ansi::trim(JTVAN_RCV_CARD_PROTOCOL.ErrCode) == QLatin1String(kNoOriginal);
+    if (!m_sendOk || !isKnownKind(kind))
+        return {};
+    return ansi::trim(isCardKind(kind) ? JTVAN_RCV_CARD_PROTOCOL.ErrCode : JTVAN_RCV_CASH_PROTOCOL.ErrCode);
 }
 
 QByteArray JtnetAdapter::buildRequest(int kind, bool forLog) const

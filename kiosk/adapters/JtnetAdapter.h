@@ -88,11 +88,8 @@ public:
     // them (Ori_SerialNo, Ori_Date, no approval number) cancels it when it was never answered.
     QHash<QString, QString> requestReference() const override;
     bool FillUnansweredCancel(const VanRequest &original, const QHash<QString, QString> &reference) override;
-    // Answered with kNoOriginal: the network holds no charge of that serial and date.
-    bool noSuchCharge() const override;
+    QString answerCode(int kind) const override;
     std::unique_ptr<VanAdapter> ownInstance() const override { return std::make_unique<JtnetAdapter>(); }
-    // The network's code for a time-out cancellation whose original it does not hold.
-    static constexpr const char *kNoOriginal = "7001";
     // The client takes one call at a time, whichever adapter makes it: a call waits at most this
     // long for the one before it (itself bounded by the client's own wait), else it is not sent.
     static constexpr int kTurnWaitSeconds = 2 * kClientWaitSeconds;
@@ -115,8 +112,7 @@ private:
     ClientLibrary m_library;
     AuthFn JTVan_FN_JTDMAUTHREQ = nullptr;
     QString m_posSerial;
-    bool m_sendOk = false;           // the last exchange was answered (client result 1)
-    bool m_unansweredCancel = false; // the request filled is a time-out cancellation
+    bool m_sendOk = false; // the last exchange was answered (client result 1)
     int m_result = 0;
     VanEnd m_end = VanEnd::NotSent;
 };

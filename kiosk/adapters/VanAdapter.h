@@ -126,9 +126,13 @@ public:
         Q_UNUSED(reference);
         return false;
     }
-    // After such a cancellation was sent: the network answered that it holds no such charge (the
-    // request it names was never charged), so there is nothing to reverse and nothing to pay back.
-    virtual bool noSuchCharge() const { return false; }
+    // The network's own code in the answer to the last SendProtocol of `kind`, as it gave it; empty
+    // when no answer was read (what a code means is the network's row's to say).
+    virtual QString answerCode(int kind) const
+    {
+        Q_UNUSED(kind);
+        return {};
+    }
     // An adapter of the same network with records of its own, for the time-out cancellation the
     // running kiosk sends beside whatever dialog is up (the dialogs' records stay as they are);
     // nullptr where the network has no such cancellation.

@@ -27,23 +27,24 @@ using Vorla = VorlaTaxFree;
 // clang-format off
 const VanNetworkRow kNetworks[] = {
     {VanNetwork::KSNET, {1}, "KSNET", &adapterOf<ksnetAdapter>, Kind::Agent, Wait::ItsOwn,
-     Vorla::Deducted, "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)"},
+     Vorla::Deducted, "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)", {}},
     {VanNetwork::FirstData, {2}, "FIRST DATA", &adapterOf<firstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
-     Vorla::Deducted, "FirstDataAdapter::endOfExecute"},
+     Vorla::Deducted, "FirstDataAdapter::endOfExecute", {}},
     {VanNetwork::NICE, {3}, "NICE", &adapterOf<niceAdapter>, Kind::Plain, Wait::Blocks,
-     Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure"},
+     Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure", {}},
+    // JTNet's code table names only "0000" (approved): no answer of it says a charge is not there.
     {VanNetwork::JTNet, {4}, "JTNet", &adapterOf<jtnetAdapter>, Kind::Plain, Wait::Blocks,
-     Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)"},
+     Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)", {}},
     {VanNetwork::KIS, {6, 16, 26}, "KIS", &adapterOf<kisAdapter>, Kind::OneCall, Wait::Blocks,
-     Vorla::Deducted, "KisAdapter::endOfReturn"},
+     Vorla::Deducted, "KisAdapter::endOfReturn", {}},
     {VanNetwork::DAOU, {9}, "DAOU", &adapterOf<daouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
-     Vorla::Deducted, "DaouAdapter::endOfAgentCode"},
+     Vorla::Deducted, "DaouAdapter::endOfAgentCode", {}},
     {VanNetwork::Tavrin, {10}, "Tavrin", &adapterOf<tavrinAdapter>, Kind::Plain, Wait::ItsOwn,
-     Vorla::Deducted, "TavrinAdapter::endOf"},
+     Vorla::Deducted, "TavrinAdapter::endOf", {}},
     {VanNetwork::Smartro, {11}, "Smartro", &adapterOf<smartroAdapter>, Kind::Control, Wait::ItsOwn,
-     Vorla::Deducted, "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode"},
+     Vorla::Deducted, "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode", {}},
     {VanNetwork::KOVAN, {12}, "KOVAN", &adapterOf<kovanAdapter>, Kind::Lingering, Wait::Blocks,
-     Vorla::Deducted, "KOVAN_ResultText, KovanAdapter::endOf"},
+     Vorla::Deducted, "KOVAN_ResultText, KovanAdapter::endOf", {}},
 };
 // clang-format on
 
@@ -56,6 +57,17 @@ static_assert(std::extent_v<decltype(kNetworks)> == std::size_t(VanNetwork::Coun
 constexpr int kNoNetworkKeepsTaxFree = 7;
 
 } // namespace
+
+const VanCode *VanNetworkRow::notChargedBy(const QString &code) const
+{
+    const QString c = code.trimmed();
+    if (c.isEmpty())
+        return nullptr;
+    for (const VanCode &entry : notCharged)
+        if (c == QLatin1String(entry.code))
+            return &entry;
+    return nullptr;
+}
 
 const VanDialogRules &dialogRules(VanDialogKind kind)
 {

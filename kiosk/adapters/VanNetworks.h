@@ -59,6 +59,13 @@ enum class VorlaTaxFree {
     Kept      // JTNet: it stays in the taxable amount
 };
 
+// A code of a network's answer with its meaning, both as the network's own code table gives them.
+struct VanCode
+{
+    const char *code;
+    const char *meaning;
+};
+
 // One card network, described once: adding a network is its adapter files, its VanNetwork value
 // and a row here.
 struct VanNetworkRow
@@ -72,8 +79,14 @@ struct VanNetworkRow
     VorlaTaxFree vorlaTaxFree;
     // Where its answer codes are read: the text shown for a code and the VanEnd it gives.
     const char *returnCodes;
+    // The answers to its cancellation of an unanswered request that say the network holds no such
+    // charge: only these close the charge as not charged. Each comes from the network's own code
+    // table (name the table and the meaning beside it); any other answer leaves it to staff.
+    QList<VanCode> notCharged;
 
     const VanDialogRules &rules() const { return dialogRules(dialog); }
+    // The entry of `code` (blanks around it dropped) in notCharged; nullptr when it is none.
+    const VanCode *notChargedBy(const QString &code) const;
 };
 
 std::span<const VanNetworkRow> vanNetworks();

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientCall.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/KillPoint.h"
 #include "core/runtime/Log.h"
 #include "payment/card/VanPaymentRun.h"
@@ -122,21 +123,35 @@ ChargeReversal::End ChargeReversal::finish(QSqlDatabase db)
         return End::NotReversed;
     m_prepared = false;
     const VanAnswer a = m_adapter->answer(kCardCancel);
-    const bool nothing = m_adapter->noSuchCharge();
+    const QString code = m_adapter->answerCode(kCardCancel);
+    const VanNetworkRow *row = networkRow(m_adapter->network());
+    const VanCode *notCharged = !a.approved && row ? row->notChargedBy(code) : nullptr;
     if (m_adapter->loadsPerRun())
         m_adapter->UnloadClient();
-    if (nothing) {
+    const QString said = a.message.trimmed();
+    if (notCharged) {
         // Never charged (the approval was refused, or never reached the network): nobody owes
         // anything and the order may be paid.
         moneyguard::MoneyGuard(db).settle(
             m_intent.id, payintent::State::Refused,
             payintent::keyText({{QStringLiteral("why"), QStringLiteral("unanswered, no such charge at the network")},
-                                {QStringLiteral("reversal"), a.message.trimmed().left(40)}}));
-        log(m_intent, QStringLiteral("the network holds no such charge (%1): not charged").arg(a.message.trimmed()));
+                                {QStringLiteral("code"), code},
+                                {QStringLiteral("reversal"), said.left(40)}}));
+        log(m_intent, QStringLiteral("the network holds no such charge (%1 %2, \"%3\"): not charged")
+                          .arg(code, QString::fromUtf8(notCharged->meaning), said));
         return End::NothingCharged;
     }
     if (!m_sent || !a.approved) {
-        log(m_intent, QStringLiteral("the network did not reverse it (%1), left to staff").arg(a.message.trimmed()));
+        // Staff read what the network said, in its own words: a refusal is not a silence.
+        if (code.isEmpty())
+            m_staffFacts =
+                payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer, nor to its reversal")}});
+        else
+            m_staffFacts =
+                payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer, its reversal refused")},
+                                    {QStringLiteral("code"), code},
+                                    {QStringLiteral("said"), said.left(100)}});
+        log(m_intent, QStringLiteral("the network did not reverse it (%1 %2), left to staff").arg(code, said));
         return End::NotReversed;
     }
     // Charged and reversed: the order is owed by nobody and may be paid again.
@@ -149,7 +164,7 @@ ChargeReversal::End ChargeReversal::finish(QSqlDatabase db)
     return End::Reversed;
 }
 
-bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
+bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i, QString *staffFacts)
 {
     ChargeReversal reversal;
     if (!reversal.prepare(db, i))
@@ -161,5 +176,8 @@ bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &i)
         });
     else
         reversal.send();
-    return reversal.finish(db) != ChargeReversal::End::NotReversed;
+    const bool settled = reversal.finish(db) != ChargeReversal::End::NotReversed;
+    if (staffFacts)
+        *staffFacts = reversal.staffFacts();
+    return settled;
 }

@@ -25,7 +25,7 @@ class ChargeReversal
 public:
     enum class End {
         Reversed,       // charged and reversed: the record is settled, nothing is charged any more
-        NothingCharged, // the network holds no such charge: the record is settled as not charged
+        NothingCharged, // the network holds no such charge (a code its row names): settled as not charged
         NotReversed     // refused otherwise, no word again, or not asked: the caller hands it to staff
     };
 
@@ -46,14 +46,18 @@ public:
     End finish(QSqlDatabase db);
 
     const payintent::Intent &intent() const { return m_intent; }
+    // After a finish that asked and did not reverse: what staff are told, as facts of the record
+    // ("why", and the network's code and words when it answered); empty otherwise.
+    const QString &staffFacts() const { return m_staffFacts; }
 
 private:
     payintent::Intent m_intent;
     std::unique_ptr<VanAdapter> m_adapter;
+    QString m_staffFacts;
     bool m_prepared = false, m_sent = false;
 };
 
 // The three steps at once (the start-up pass, before any screen is up). True when the record was
 // settled here (reversed, or the network holds no such charge); false leaves it to the caller for
-// staff, with the reason logged.
-bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &intent);
+// staff, with the reason logged and, when the reversal was asked, its facts in `staffFacts`.
+bool reverseUnansweredCharge(QSqlDatabase db, const payintent::Intent &intent, QString *staffFacts = nullptr);

@@ -288,8 +288,7 @@ void StartupRecovery::reversalAnswered()
     QSqlDatabase db = m_store.database();
     if (run->reversal.finish(db) == ChargeReversal::End::NotReversed)
         // refused, or no word again: staff settle it, never asked again
-        toStaff(payintent::byId(db, run->reversal.intent().id),
-                QStringLiteral("no answer, its reversal did not go through"), true);
+        toStaffWith(payintent::byId(db, run->reversal.intent().id), run->reversal.staffFacts(), true);
     reverseNoWordCharges(); // the next one, if any
 }
 
@@ -317,8 +316,13 @@ void StartupRecovery::lookForReversalsLater()
 
 void StartupRecovery::toStaff(const payintent::Intent &intent, const QString &why, bool alarm)
 {
-    const QString facts = payintent::keyText({{QStringLiteral("why"), why}})
-                          + (intent.result.isEmpty() ? QString() : QLatin1Char(';') + intent.result);
+    toStaffWith(intent, payintent::keyText({{QStringLiteral("why"), why}}), alarm);
+}
+
+void StartupRecovery::toStaffWith(const payintent::Intent &intent, const QString &given, bool alarm)
+{
+    const QString why = payintent::keyValue(given, QStringLiteral("why"));
+    const QString facts = given + (intent.result.isEmpty() ? QString() : QLatin1Char(';') + intent.result);
     moneyguard::MoneyGuard(m_store.database()).toStaff(intent.id, facts, intent.rowKey);
     SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ') + payintent::describe(intent));
     if (alarm)
@@ -429,12 +433,18 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
     case payintent::Kind::Points:
         toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
         return;
-    default:
-        if (reverseUnansweredCharge(db, i))
+    default: {
+        QString reversalFacts;
+        if (reverseUnansweredCharge(db, i, &reversalFacts))
             return;
+        if (!reversalFacts.isEmpty()) {
+            toStaffWith(payintent::byId(db, i.id), reversalFacts, true);
+            return;
+        }
         toStaff(i, QStringLiteral("request asked, no answer on record: the order is not charged until staff settle it"),
                 true);
         return;
+    }
     }
 }
 

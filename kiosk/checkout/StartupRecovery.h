@@ -58,6 +58,8 @@ private:
     void probeAcceptance(const payintent::Intent &intent);
     static bool paybackAsked(QSqlDatabase db, const payintent::Intent &acceptance);
     void toStaff(const payintent::Intent &intent, const QString &why, bool alarm);
+    // As toStaff, with the facts given (key text holding "why" first).
+    void toStaffWith(const payintent::Intent &intent, const QString &facts, bool alarm);
     void lookForReversalsLater();
     void reversalAnswered();
 

@@ -69,7 +69,7 @@ void addLoginKeypad(QWidget *form, int y0, std::array<QPushButton *, 13> &keys,
             b->setText(QStringLiteral("0"));
             b->setProperty("Tag", 0);
         } else {
-            b->setText(QStringLiteral("CLEAR"));
+            b->setText(keypadCaption(QStringLiteral("CLEAR")));
             b->setToolTip(QStringLiteral("CLEAR"));
         }
         QObject::connect(b, &QPushButton::clicked, form, [clicked, b] { clicked(b); });
@@ -130,7 +130,7 @@ TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db)
     addLoginKeypad(this, 660, SpeedButton, [this](QPushButton *b) { BitBtn3Click(b); });
     const int x0 = 240, y0 = 660, w = 200, h = 150, gap = 10;
 
-    BitBtn2 = new QPushButton(QStringLiteral("LOGIN"), this);
+    BitBtn2 = new QPushButton(shownWord("로그인", "Log in"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setFocusPolicy(Qt::NoFocus);
     BitBtn2->setFont(big);

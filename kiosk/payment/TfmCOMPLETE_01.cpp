@@ -142,8 +142,10 @@ TfmCOMPLETE_01::TfmCOMPLETE_01(OrderInProgress &order, PointServices services, S
                        975 + (cell / 4) * 80, 180, 72, 40);
         connect(Digit[d], &QPushButton::clicked, this, [this, d] { Image3Click(d); });
     }
-    Image14 = key(Panel1, QStringLiteral("Image14"), QStringLiteral("BACK"), 40 + 2 * 192, 1135, 180, 72, 30);
-    Image15 = key(Panel1, QStringLiteral("Image15"), QStringLiteral("CLEAR"), 40 + 3 * 192, 1135, 180, 72, 30);
+    Image14 =
+        key(Panel1, QStringLiteral("Image14"), keypadCaption(QStringLiteral("BACK")), 40 + 2 * 192, 1135, 180, 72, 30);
+    Image15 =
+        key(Panel1, QStringLiteral("Image15"), keypadCaption(QStringLiteral("CLEAR")), 40 + 3 * 192, 1135, 180, 72, 30);
     Image16 = key(Panel1, QStringLiteral("Image16"), shownWord("적립", "Save"), 266, 1225, 300, 100, 40);
     // the signs' words for the voice and a screen reader, in the language on view
     Image14->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));

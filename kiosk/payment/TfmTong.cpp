@@ -58,6 +58,7 @@ QString answerFact(const VorlaLibrary *lib, const char *key)
 QList<QPair<QString, QString>> answerFacts(const VorlaLibrary *lib)
 {
     return {{QStringLiteral("code"), answerFact(lib, "ResCd").left(20)},
+            {QStringLiteral("said"), answerFact(lib, "ResMsg").left(100)},
             {QStringLiteral("approval"), answerFact(lib, "ApprovalNo")},
             {QStringLiteral("trade"), answerFact(lib, "TradeNo")},
             {QStringLiteral("answered"), answerFact(lib, "ApprovalAmount")},

@@ -173,6 +173,8 @@ const QString kVorlaRunningText = QStringLiteral("Vorla 결제 중입니다");
 const QString kHeldRunningText = QStringLiteral("결제된 선주문을 판매로 기록하는 중입니다");
 const QString kPaidText = QStringLiteral("주문번호 %1: %2 %3원 결제완료");
 const QString kVoucherOwedText = QStringLiteral(", 거스름돈 %1원은 교환권");
+const QString kChangePaidText = QStringLiteral(", 거스름돈 %1원 지급");
+const QString kRestOwedText = QStringLiteral(", %1원은 교환권");
 const QString kChangeToStaffText = QStringLiteral(", 거스름돈 확인필요");
 const QString kNotBookedText =
     QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
@@ -900,6 +902,8 @@ QStringList TfmPREODER_Payment::saleOutputs() const
 void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
 {
     TORDER_REC_AMT &rec = m_order.record();
+    // what the machine paid of the change, told on the bar with the payment
+    const int changePaid = changeKnown && rec.SEND_AMT < 0 ? std::max(0, -rec.SEND_AMT - m_order.changeOwed()) : 0;
     SetMSG(msg(DSP_MSG_TAKE_CHANGE), true);
     if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
         endPayment();
@@ -947,9 +951,11 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         lockPayment(false);
         return;
     }
-    const QString tail = voucherDue && m_order.changeOwed() > 0 ? kVoucherOwedText.arg(QLocale().toString(rec.RES_AMT))
-                         : changeKnown                          ? QString()
-                                                                : kChangeToStaffText;
+    QString tail = changePaid > 0 ? kChangePaidText.arg(QLocale().toString(changePaid)) : QString();
+    if (voucherDue && m_order.changeOwed() > 0)
+        tail += (changePaid > 0 ? kRestOwedText : kVoucherOwedText).arg(QLocale().toString(rec.RES_AMT));
+    else if (!changeKnown)
+        tail += kChangeToStaffText;
     const qint64 amount = totalTag;
     const int ordNo = rec.ORDNO;
     selectedGone();
@@ -958,6 +964,10 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
 
 void TfmPREODER_Payment::sayPaid(const QString &how, qint64 amount, int ordNo, const QString &tail)
 {
+    // the payment is over: its cover comes down as the bar says so
+    Timer3.stop();
+    if (imBack)
+        imBack->hide();
     SetMSG(kPaidText.arg(ordNo).arg(how, QLocale().toString(amount)) + tail, false);
 }
 

@@ -171,17 +171,20 @@ private:
         if (used <= 0)
             return;
         add(longRule);
-        // The block's labels are of one width: the colons in one column. The English ones are
-        // wider than the totals', so the block's indent gives way as far as its amount lines
-        // need to fit the paper, the same for every line of the block. What was paid stands
-        // with the totals, in their words.
-        const int widest = receipt::columns(w.pointsUsed() + kColon) + 11;
-        const QString at(qBound(0, receipt::paperColumns() - widest, int(indent.size())), QLatin1Char(' '));
-        add(at + w.pointKind() + kColon + w.pointUse());
-        add(receipt::indentedWithin(at, w.pointsUsed() + kColon + receipt::amount(used, 11)));
-        add(receipt::indentedWithin(at, w.pointMember() + kColon + d.MEM_NO));
-        add(receipt::indentedWithin(at, w.pointApproval() + kColon + d.POINT_SEQ_NO));
-        add(receipt::indentedWithin(at, w.pointsLeft() + kColon + receipt::amount(whole(d.fJANAK), 11)));
+        // The block's labels are of one width: the colons in one column. The block's indent
+        // gives way as far as its widest line (an English label, a long member or approval
+        // number) needs to fit the paper, the same for every line of the block, so no line
+        // moves its colon alone. What was paid stands with the totals, in their words.
+        const QStringList block{w.pointKind() + kColon + w.pointUse(),
+                                w.pointsUsed() + kColon + receipt::amount(used, 11),
+                                w.pointMember() + kColon + d.MEM_NO, w.pointApproval() + kColon + d.POINT_SEQ_NO,
+                                w.pointsLeft() + kColon + receipt::amount(whole(d.fJANAK), 11)};
+        int room = int(indent.size());
+        for (const QString &line : block)
+            room = qMin(room, receipt::paperColumns() - receipt::columns(line));
+        const QString at(qMax(0, room), QLatin1Char(' '));
+        for (const QString &line : block)
+            add(at + line);
         add(longRule);
         if (d.POINT_APPR_GB == QLatin1String("02"))
             amountLine(w.accepted() + kColon, r.acceptAmt);

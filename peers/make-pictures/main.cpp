@@ -389,8 +389,7 @@ void cashCardPictures()
                 if (en) {
                     text(p, QRect(0, 40, r.width(), 100), kDark, 60, QStringLiteral("Please insert your cash"));
                 } else {
-                    text(p, QRect(0, 30, r.width(), 90), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
-                    text(p, QRect(0, 115, r.width(), 50), kBrown, 34, QStringLiteral("Please insert your cash"), false);
+                    text(p, QRect(0, 40, r.width(), 100), kDark, 60, QStringLiteral("현금을 넣어 주세요"));
                 }
                 // the bill going into the acceptor
                 p.setPen(Qt::NoPen);
@@ -409,15 +408,13 @@ void cashCardPictures()
                 button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("Cancel"), 48);
             } else {
                 button(p, r.adjusted(0, 0, 0, -40), kRed, QStringLiteral("취 소"), 52);
-                text(p, QRect(0, 120, r.width(), 40), kBrown, 26, QStringLiteral("Cancel"), false);
             }
         });
         picture(
             pre + QStringLiteral("KIOSK_CR03.jpg"), {1080, 1920},
             [en](QPainter &p, const QRect &r) {
                 p.fillRect(r, Qt::white);
-                headBand(p, r, 140, en ? QStringLiteral("Card payment") : QStringLiteral("카드 결제 · Card payment"),
-                         52);
+                headBand(p, r, 140, en ? QStringLiteral("Card payment") : QStringLiteral("카드 결제"), 52);
                 p.setPen(QPen(kBrown.lighter(170), 2));
                 p.drawLine(40, 740, 1040, 740);
                 p.fillRect(QRect(0, 1860, r.width(), 60), kDark);
@@ -427,8 +424,7 @@ void cashCardPictures()
             pre + QStringLiteral("KIOSK_CH02.jpg"), {587, 619},
             [en](QPainter &p, const QRect &r) {
                 p.fillRect(r, Qt::white);
-                headBand(p, r, 90, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"),
-                         34);
+                headBand(p, r, 90, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증"), 34);
                 text(p, QRect(20, 94, r.width() - 40, 50), kBrown, 26,
                      en ? QStringLiteral("What is the receipt for?") : QStringLiteral("용도를 선택해 주세요"), false);
                 frame(p, r);
@@ -447,8 +443,7 @@ void cashCardPictures()
             en ? QStringLiteral("image/en_KIOSK_CH03_1.jpg") : QStringLiteral("image/KIOSK_CH03_1.jpg"), {587, 619},
             [en](QPainter &p, const QRect &r) {
                 p.fillRect(r, Qt::white);
-                headBand(p, r, 80, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증 · Cash receipt"),
-                         34);
+                headBand(p, r, 80, en ? QStringLiteral("Cash receipt") : QStringLiteral("현금영수증"), 34);
                 drawCard(p, QRectF(213, 130, 160, 100), QColor(0x3b, 0x6e, 0xc4));
                 drawPhone(p, QRectF(383, 120, 60, 110), kBrown, false);
                 frame(p, r);
@@ -621,8 +616,11 @@ void otherPictures()
             frame(p, r, 3);
         },
         QImage::Format_RGB32);
-    picture(QStringLiteral("image/K_BTN_NO.png"), {179, 150},
-            [](QPainter &p, const QRect &r) { button(p, r, kBrown, QStringLiteral("선택 안함\nNo topping"), 28); });
+    for (bool en : {false, true})
+        picture(QStringLiteral("image/%1K_BTN_NO.png").arg(en ? "en_" : ""), {179, 150},
+                [en](QPainter &p, const QRect &r) {
+                    button(p, r, kBrown, en ? QStringLiteral("No topping") : QStringLiteral("선택 안함"), 28);
+                });
 }
 
 void makeAll()
@@ -695,15 +693,18 @@ void makeAll()
         for (int x = -r.height(); x < r.width(); x += 36)
             p.drawLine(x, r.height(), x + r.height(), 0);
     });
-    picture(QStringLiteral("image/Touch2.png"), {332, 244}, [](QPainter &p, const QRect &r) {
-        p.fillRect(r, kCream.darker(106));
-        p.setPen(QPen(kBrown.lighter(170), 6));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QPoint(r.center().x(), r.center().y() - 10), 60, 60);
+    for (bool en : {false, true})
+        picture(QStringLiteral("image/%1Touch2.png").arg(en ? "en_" : ""), {332, 244},
+                [en](QPainter &p, const QRect &r) {
+                    p.fillRect(r, kCream.darker(106));
+                    p.setPen(QPen(kBrown.lighter(170), 6));
+                    p.setBrush(Qt::NoBrush);
+                    p.drawEllipse(QPoint(r.center().x(), r.center().y() - 10), 60, 60);
 
-        p.setFont(font(24));
-        p.drawText(r.adjusted(0, 190, 0, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("준비중 · No picture"));
-    });
+                    p.setFont(font(24));
+                    p.drawText(r.adjusted(0, 190, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+                               en ? QStringLiteral("No picture") : QStringLiteral("준비중"));
+                });
     for (int n = 1; n <= 100; ++n)
         picture(QStringLiteral("image/%1num_on.png").arg(n), {58, 58}, [n](QPainter &p, const QRect &r) {
             p.setPen(QPen(Qt::white, 3));

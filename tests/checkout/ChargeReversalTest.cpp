@@ -157,8 +157,8 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsLeftOpenForTheReversalAtTheRestart
 
 // A charge with no word while the kiosk runs is not left for the next start: staff's list shows
 // it as waiting for the reversal, only its own order waits, and the running kiosk reverses it
-// beside whatever runs. The network holding no such charge closes it as not charged; a reversal
-// that gets no word leaves it to staff.
+// beside whatever runs. A reversal the network refuses (JTNet's "7001", a code its own code table
+// does not give) or that gets no word leaves it to staff, with what the network said.
 TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
 {
     enum class Network { Charged, NoSuchCharge, SilentToTheReversal };
@@ -169,7 +169,7 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         const char *state;
     } cases[] = {
         {"reversed", Network::Charged, "REFUSED"},
-        {"the network holds no such charge", Network::NoSuchCharge, "REFUSED"},
+        {"refused with a code JTNet's table does not give", Network::NoSuchCharge, "STAFF"},
         {"no word to the reversal either", Network::SilentToTheReversal, "STAFF"},
     };
     for (const auto &c : cases) {
@@ -214,6 +214,16 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
         EXPECT_EQ(listed.size(), settled ? 0 : 1);
         if (!settled)
             EXPECT_EQ(payintent::awaits(listed.value(0)), payintent::Awaits::Staff);
+        const QString facts = payintent::byId(db.db(), id).result;
+        if (c.network == Network::NoSuchCharge) {
+            EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")),
+                      QStringLiteral("no answer, its reversal refused"));
+            EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("code")), QStringLiteral("7001"));
+            EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("said")), QStringLiteral("NO ORIGINAL"));
+        } else if (c.network == Network::SilentToTheReversal) {
+            EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")),
+                      QStringLiteral("no answer, nor to its reversal"));
+        }
         EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("2"), QStringLiteral("20240305142500")), !settled);
         // asked once
         EXPECT_EQ(kiosk.reverseNoWordCharges(), 0);
@@ -222,10 +232,11 @@ TEST_F(ChargeReversalTest, AChargeWithNoWordIsReversedWhileTheKioskRuns)
     }
 }
 
-// The network answers the reversal that it holds no such charge: the approval never charged the
-// card (refused, garbled or unanswered on its way out). Nothing is owed: the record is closed as
-// not charged, not left to staff, and the order may be paid.
-TEST_F(ChargeReversalTest, ANoSuchChargeAnswerClosesTheRecordAsNotCharged)
+// JTNet answers the reversal "7001" ("NO ORIGINAL"): its code table gives no such code, so nobody
+// knows from it that the card was never charged. Whatever became of the approval (refused,
+// garbled, unanswered on its way out), the record stays with staff with the network's code and
+// words, and the order is not charged meanwhile. Only "0000" reverses it.
+TEST_F(ChargeReversalTest, AReversalAnsweredWithACodeOutsideTheNetworksTableGoesToStaff)
 {
     const struct
     {
@@ -243,14 +254,15 @@ TEST_F(ChargeReversalTest, ANoSuchChargeAnswerClosesTheRecordAsNotCharged)
             QFile::remove(folder.file(QString::fromLatin1(kJtnet) + QStringLiteral(".request.%1").arg(n)));
         const payintent::Intent i = chargeOut(c.script);
         ASSERT_EQ(charged(), 0);
-        EXPECT_TRUE(reverseUnansweredCharge(db.db(), i));
+        QString facts;
+        EXPECT_FALSE(reverseUnansweredCharge(db.db(), i, &facts));
         ASSERT_TRUE(folder.hasRequest(kJtnet, 2));
         EXPECT_EQ(folder.request(kJtnet, 2).left(4), QByteArray("1050"));
-        EXPECT_EQ(state(i.id), QStringLiteral("REFUSED"));
-        EXPECT_FALSE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
-        bool ok = false;
-        EXPECT_TRUE(payintent::awaitingStaff(db.db(), QStringLiteral("2"), &ok).isEmpty());
-        EXPECT_EQ(charged(), 0);
+        EXPECT_EQ(state(i.id), QStringLiteral("WORKING"));
+        EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("2"), rec.ORDER_TIME));
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("why")), QStringLiteral("no answer, its reversal refused"));
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("code")), QStringLiteral("7001"));
+        EXPECT_EQ(payintent::keyValue(facts, QStringLiteral("said")), QStringLiteral("NO ORIGINAL"));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
     }
 }

@@ -214,32 +214,9 @@ TEST_F(ChargeReversalKillTest, AChargeOutAtTheKillIsReversedAndTheOrderPaidOnce)
     EXPECT_FALSE(folder.hasRequest(kJtnet, 4));
 }
 
-// The network refused the approval (nothing charged) and the kiosk died before it read that: the
-// restart's reversal is answered that the network holds no such charge. Nothing is owed, nobody is
-// called: the record is closed as not charged and the resumed order is paid once.
-TEST_F(ChargeReversalKillTest, AnApprovalTheNetworkNeverChargedIsClosedAtTheRestart)
-{
-    folder.script(kJtnet, {{1, jtnetApprovalAnswer(QStringLiteral("8100")), StandinProgramFolder::kHeld},
-                           {0, {}},
-                           {1, jtnetApprovalAnswer(QStringLiteral("0000"))}});
-    killWhileTheApprovalIsOut();
-    EXPECT_EQ(charged(), 0);
-
-    run({}, {}, {}, QStringLiteral("reversal: the network holds no such charge"));
-    EXPECT_EQ(folder.request(kJtnet, 2).left(4), QByteArray("1050"));
-    EXPECT_EQ(intents("REFUSED"), 1);
-    EXPECT_EQ(intents("STAFF"), 0);
-    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("직원확인 필요")));
-
-    run(kPayAgainByCard, {}, {}, QStringLiteral("sale outputs done, order"));
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1);
-    EXPECT_EQ(sold(), 9000);
-    EXPECT_EQ(charged(), sold());
-    EXPECT_FALSE(folder.hasRequest(kJtnet, 4));
-}
-
-// The kiosk dies again while reversing: the record goes to staff, nothing is reversed twice, and
-// the order is not charged meanwhile.
+// The kiosk dies again while reversing, or the network refuses the reversal with a code its own
+// code table does not give (JTNet's "7001" for an approval it refused): the record goes to staff
+// with what the network said, nothing is reversed twice, and the order is not charged meanwhile.
 struct StaffCase
 {
     const char *name;
@@ -247,6 +224,7 @@ struct StaffCase
     const char *killAt; // a kill during the restart's reversal
     int charged;
     bool reversalSent;
+    const char *said; // what the record tells staff of the reversal's answer (empty: none)
 };
 
 void PrintTo(const StaffCase &c, std::ostream *os)
@@ -274,6 +252,11 @@ TEST_P(ChargeReversalStaff, WhatTheRestartCannotReverseIsLeftToStaff)
     EXPECT_EQ(folder.hasRequest(kJtnet, 2), c.reversalSent);
     EXPECT_FALSE(folder.hasRequest(kJtnet, 3));
     EXPECT_EQ(intents("STAFF"), 1);
+    if (*c.said)
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE = 'STAFF' AND RESULT "
+                                       "CONTAINING '%1'")
+                            .arg(QLatin1String(c.said))),
+                  1);
     EXPECT_EQ(sold(), 0);
     // the record with staff blocks a second charge of the order
     run(QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3"), {}, {}, QStringLiteral("payment refused"));
@@ -283,7 +266,9 @@ TEST_P(ChargeReversalStaff, WhatTheRestartCannotReverseIsLeftToStaff)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChargeReversalStaff,
                          ::testing::Values(StaffCase{"killed_again_while_reversing", "0000", "reversal.send", 9000,
-                                                     false}),
+                                                     false, ""},
+                                           StaffCase{"reversal_refused_with_a_code_outside_the_table", "8100", "", 0,
+                                                     true, "code=7001;said=NO ORIGINAL"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

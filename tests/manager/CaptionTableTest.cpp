@@ -549,7 +549,9 @@ TEST_F(Captions, PaymentDialogs)
               return d;
           },
           {{"lACCEPT_label", "결제금액", "Amount"},
-           {"Shape1", "카드를 넣어주세요.", "Please insert your card."},
+           // the request for the card is the message line's; the cover does not say it again
+           {"lMSG", "카드를 넣어주세요.", "Please insert your card."},
+           {"Shape1", "", ""},
            {"lPROC", "할부:일시불", "Months: lump sum"},
            {"Image8", "일시불", "Lump sum"},
            {"Image2", "취소", "Cancel"},

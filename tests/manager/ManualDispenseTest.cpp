@@ -5,7 +5,10 @@
 
 #include "core/runtime/Clock.h"
 #include "core/store/LateChange.h"
+#include "core/settings/Language.h"
+#include "core/settings/MessageNumbers.h"
 #include "core/text/Common.h"
+#include "core/text/Message.h"
 #include "manager/day/ManualDispense.h"
 #include "manager/day/TfmMNG06.h"
 #include "manager/sales/PaymentChecks.h"
@@ -214,6 +217,40 @@ TEST_F(ManualDispenseTest, AShortPayOutSaysWhatWasPaidAndWhatIsOwed)
     EXPECT_EQ(notices, QStringList{u("2026-12-16 10:48:50 7,000원 배출완료")});
     EXPECT_EQ(store.scalar("SELECT OUTAMT FROM KIOSK_CASH WHERE BARCODENO = 'V4'").toInt(), 12000);
     Clock::setTestNow({});
+}
+
+// On the screen, the notice of a short pay-out is read over the voucher as it now stands: what
+// is paid and what is still owed, the pay-out key no longer saying it pays, the inputs back.
+TEST_F(ManualDispenseTest, BehindAShortPayOutsNoticeTheFieldsSayWhatIsTrueNow)
+{
+    lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSING] = u("배출중...");
+    store.exec("INSERT INTO KIOSK_CASH (BARCODENO, SALEGB, MJDT, POSNO, REQ_AMT, RES_AMT, OUTAMT) "
+               "VALUES ('V4', '1', '20240630', '1', 20000, 12000, 0)");
+    TfmMNG06 &s = open();
+    s.show();
+    ASSERT_TRUE(waitExposed(&s));
+    s.Edit1->setText(u("V4"));
+    fingerTouch(s.BitBtn1);
+    ASSERT_EQ(s.Panel8->text(), u("12,000"));
+    struct Seen
+    {
+        QString notice, paid, owed, key;
+        bool inputs = false;
+    };
+    QList<Seen> seen;
+    setMessageListener([&](const QString &text) {
+        seen.append({text, s.Panel7->text(), s.Panel8->text(), s.BitBtn2->text(),
+                     s.Edit1->isEnabled() && s.BitBtn1->isEnabled()});
+    });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
+    server.addTurnReply(u("$04"), "$04,8,1,12000,5000,0,0,5,\r\n"); // 5,000 of 12,000
+    fingerTouch(s.BitBtn2);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].notice.contains(u("아직 7,000원을 더 지급해야 합니다"))) << seen[0].notice.toStdString();
+    EXPECT_EQ(seen[0].paid, u("13,000")); // 8,000 paid at the sale and 5,000 now
+    EXPECT_EQ(seen[0].owed, u("7,000"));
+    EXPECT_NE(seen[0].key, u("배출중..."));
+    EXPECT_TRUE(seen[0].inputs);
 }
 
 // A payout record of the voucher whose keys say it is a change is damaged: it is on staff's
@@ -441,7 +478,7 @@ TEST_F(ManualDispenseTest, KeypadAndResetButtonsOnTheScreen)
     key("←");
     type(s.Edit3, "5");
     EXPECT_EQ(s.Edit3->text(), u("15"));
-    key("CLEAR");
+    key("지우기");
     EXPECT_EQ(s.Edit3->text(), QString());
     type(s.Edit3, "1500");
     server.addTurnReply(u("$04"), "$04,8,0,1500,1500,0,1,1,\r\n");

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include "support/TestPaths.h"
+#include "support/WaitUntil.h"
+#include "core/runtime/Cp949.h"
 
 namespace {
 
@@ -100,6 +102,43 @@ TEST_F(SaleReprintReceipt, KoreanCashSaleAtFortyColumns)
     s.TelNo = QStringLiteral("02-123-4567");
     const QStringList lines = salereceipt::receiptLines(row, d, false);
     EXPECT_EQ(lines.at(4), QStringLiteral("T.02-123-4567  "));
+}
+
+// A Korean point use at 40 columns whose approval number is long: the block's lines stand
+// at one indent, so each colon is in the column of the others (the approval line does not
+// move left alone to fit its number).
+TEST_F(SaleReprintReceipt, APointBlocksColonsStayInOneColumn)
+{
+    settings().RecColCnt = 40;
+    SaleRow row;
+    row.billNo = QStringLiteral("240630-01-0011");
+    row.total = 15000;
+    row.credit = 10000;
+    row.vat = 1364;
+    row.saleAmt = 5000;
+    row.acceptAmt = 10000;
+    row.otime = QStringLiteral("20240630120000");
+    SaleDetail d;
+    d.items = {item("커피", "3", 5000, 15000)};
+    d.POINT_APPR_AMT = QStringLiteral("5000");
+    d.POINT_APPR_GB = QStringLiteral("01");
+    d.MEM_NO = QStringLiteral("01012345678");
+    d.POINT_SEQ_NO = QStringLiteral("2026121612345678");
+    d.fJANAK = QStringLiteral("2500");
+    TSaleReprints({nullptr, nullptr, nullptr, serial.get()}).PrintReceipt(row, d);
+
+    // 42 print columns; the approval line is the widest (8 + 3 + 16): the block stands 15 in
+    const QString at(15, QLatin1Char(' '));
+    const QByteArray block = cp949::encode(
+        at + QStringLiteral("구    분 : 사용 \n") + at + QStringLiteral("포 인 트 :       5,000\n") + at
+        + QStringLiteral("회원 N O : 01012345678\n") + at + QStringLiteral("승인번호 : 2026121612345678\n") + at
+        + QStringLiteral("잔    액 :       2,500\n"));
+    QByteArray all;
+    waitUntil([&] {
+        all += printer.readAvailable(20);
+        return all.contains(block);
+    });
+    EXPECT_TRUE(all.contains(block)) << cp949::decode(all).toStdString();
 }
 
 // 41 columns, a Vorla cancellation: negative amounts, cancellation headings, no tax lines;

@@ -5,6 +5,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
+#include "adapters/VanNetworks.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "manager/CountEntry.h"
@@ -162,9 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
                          [](const auto &info) { return caseName(info.param.name); });
 
 // The words staff read on the screen: shown, readable, in Korean sentences. A raw stamp, a
-// network code, an English word of the program or a record dump is no word for staff.
-::testing::AssertionResult readsAsWords(const QString &text)
+// network code, an English word of the program or a record dump is no word for staff. A
+// network's own words are quoted as it gave them, in whatever language.
+::testing::AssertionResult readsAsWords(const QString &shown)
 {
+    static const QRegularExpression quoted(QStringLiteral("\"[^\"\n]*\""));
+    const QString text = QString(shown).remove(quoted);
     static const QRegularExpression stamp(QStringLiteral("\\d{12,14}"));
     static const QRegularExpression code(QStringLiteral("VAN\\d|STAFF|OPEN|CARD|PAYOUT|GIFT|#\\d"));
     // Latin words beyond the names staff know (networks, Vorla, POS)
@@ -465,6 +469,74 @@ TEST_F(PaymentChecksTest, HowToCheckTakesTheParticleOfItsWord)
     EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), charge)).contains(u("12,000원 승인이 있는지")));
     EXPECT_TRUE(paychecks::factsText(payintent::byId(store.db(), cancel)).contains(u("12,000원 취소가 있는지")))
         << paychecks::factsText(payintent::byId(store.db(), cancel)).toStdString();
+}
+
+// An answer that came, late or to the kiosk's own reversal, is told as the network gave it: paid
+// with its approval number, not paid with its code, a reversal refused with its code and words.
+// "No answer" is said only where none came.
+TEST_F(PaymentChecksTest, WhatAnAnswerSaidIsToldNeverNoAnswer)
+{
+    const struct
+    {
+        const char *name;
+        Kind kind;
+        const char *network;
+        const char *result; // the record's facts as the kiosk left them
+        QStringList says;
+    } cases[] = {
+        {"late Vorla answer: not paid",
+         Kind::Vorla,
+         "VORLA",
+         "why=answered after the dialog closed;code=8001;said=잔액부족;approval=;trade=;answered=;date=",
+         {u("Vorla의 답: 결제 안됨 (코드 8001, \"잔액부족\")")}},
+        {"late Vorla answer: paid",
+         Kind::Vorla,
+         "VORLA",
+         "why=answered after the dialog closed;code=0;said=;approval=44556677;trade=T1;answered=12000;"
+         "date=20240630100130",
+         {u("Vorla의 답: 승인 (승인번호 44556677"), u("2024-06-30 10:01:30")}},
+        {"JTNet reversal refused",
+         Kind::Card,
+         "VAN4",
+         "why=no answer, its reversal refused;code=7001;said=NO ORIGINAL;reversal=asked",
+         {u("자동 취소(망취소)를 보냈으나, JTNet의 답은 취소 거절입니다 (코드 7001, \"NO ORIGINAL\")"),
+          u("카드에서 돈이 빠져나갔는지 모릅니다")}},
+        {"JTNet reversal unanswered",
+         Kind::Card,
+         "VAN4",
+         "why=no answer, nor to its reversal;reversal=asked",
+         {u("그 취소에도 답이 없었습니다")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id =
+            payintent::open(store.db(), payintent::forOrder(order17, c.kind, 1, 12000, QString::fromLatin1(c.network),
+                                                            QStringLiteral("request=approval")));
+        ASSERT_TRUE(payintent::settle(store.db(), id, payintent::State::Staff, QString::fromUtf8(c.result)));
+        const QString facts = paychecks::factsText(payintent::byId(store.db(), id));
+        for (const QString &say : c.says)
+            EXPECT_TRUE(facts.contains(say)) << say.toStdString() << " not in:\n" << facts.toStdString();
+        EXPECT_FALSE(facts.contains(u("답을 받지 못했습니다"))) << facts.toStdString();
+        EXPECT_TRUE(readsAsWords(facts));
+    }
+}
+
+// Over every network: a refused reversal is told as refused, by the network's own name, with
+// the code and the words it answered.
+TEST_F(PaymentChecksTest, EachNetworksRefusedReversalIsToldWithItsCode)
+{
+    for (const VanNetworkRow &row : vanNetworks()) {
+        SCOPED_TRACE(row.name);
+        const qint64 id =
+            payintent::open(store.db(), payintent::forOrder(order17, Kind::Card, 1, 9000,
+                                                            QStringLiteral("VAN%1").arg(row.VANGB.first()),
+                                                            QStringLiteral("request=approval")));
+        ASSERT_TRUE(payintent::settle(store.db(), id, payintent::State::Staff,
+                                      QStringLiteral("why=no answer, its reversal refused;code=E123;said=거래 불가")));
+        const QString facts = paychecks::factsText(payintent::byId(store.db(), id));
+        const QString told = QStringLiteral("%1의 답은 취소 거절입니다 (코드 E123, \"거래 불가\")").arg(row.name);
+        EXPECT_TRUE(facts.contains(told)) << facts.toStdString();
+    }
 }
 
 TEST_F(PaymentChecksTest, APayOutIsSettledOnlyWithTheAmountTyped)

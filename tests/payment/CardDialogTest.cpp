@@ -12,7 +12,9 @@
 #include "PaymentDialogFixture.h"
 #include "adapters/SmartroAdapter.h"
 #include "support/Finger.h"
+#include "support/TestPaths.h"
 #include "support/TestWaitClock.h"
+#include "support/WordsSeen.h"
 
 #include <QPushButton>
 #include <QScopeGuard>
@@ -550,6 +552,41 @@ TEST_F(PaymentDialogFixture, NetworkWithNoRoutineWaitsForTheCancelButton)
         dialog.Image2Click();
         EXPECT_EQ(dialog.result(), 2);
     }
+}
+
+// The card dialog waiting for the card, from the kiosk (its card key's tag 0) and from the
+// pre-order payment (tag 2), with the demo store's language files: every word seen is in the
+// language on view, and the request for the card is drawn once.
+TEST_F(PaymentDialogFixture, TheWaitingCardDialogSpeaksOneLanguageAndAsksOnce)
+{
+    for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+        QFile demo(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+        ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+        folder.write(QLatin1String(file), demo.readAll());
+    }
+    settings().VANGB = 0; // no network: the dialog stays waiting
+    for (const int language : {0, 1})
+        for (const int tag : {0, 2}) {
+            SCOPED_TRACE(testing::Message() << "language " << language << ", tag " << tag);
+            kioskSettings().CURRENT_LANGUAGE = language;
+            LoadLanguage(language, 0);
+            TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
+            saleFields(dialog, 12000);
+            dialog.Tag = tag;
+            dialog.show();
+            ASSERT_TRUE(waitExposed(&dialog));
+            ASSERT_TRUE(waitUntil([&] { return !dialog.Timer2.isActive(); }));
+            // the blinking message at a moment it is lit
+            dialog.Timer1.stop();
+            dialog.lMSG->show();
+            const QStringList seen = wordsSeen(&dialog);
+            EXPECT_TRUE(inLanguageOnView(seen, language == 1)) << seen.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(noLineTwice(seen)) << seen.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(
+                seen.join(QLatin1Char('|')).contains(language == 1 ? QStringLiteral("card") : QStringLiteral("카드")));
+            dialog.Image2Click();
+        }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 } // namespace

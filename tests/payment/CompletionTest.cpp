@@ -4,6 +4,7 @@
 #include "support/TestWaitClock.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
+#include "support/WordsSeen.h"
 
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/LateTouchGuard.h"
@@ -417,6 +418,26 @@ TEST_F(Completion, KeypadOnlyForAServiceAndNoUse)
             EXPECT_FALSE(customerSees(d->Label2));
         }
     }
+}
+
+// The completion with the points keypad, in Korean and in English: every word seen, the keypad's
+// edit keys included, is in the language on view.
+TEST_F(Completion, TheKeypadSpeaksTheLanguageOnView)
+{
+    settings().PointGB = 14;
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        kioskSettings().CURRENT_LANGUAGE = language;
+        auto d = open();
+        ASSERT_TRUE(showingDone(*d));
+        ASSERT_TRUE(customerCanTouch(d->Image14));
+        ASSERT_TRUE(customerCanTouch(d->Image15));
+        const QStringList seen = wordsSeen(d.get());
+        EXPECT_TRUE(inLanguageOnView(seen, language == 1)) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(noLineTwice(seen)) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen.contains(d->Image15->text()));
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 // Each sheet shows its background at the sheet's own size: the short sheet's picture is not

@@ -2,6 +2,7 @@
 #include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
+#include "support/WordsSeen.h"
 
 #include "access/AccessMode.h"
 #include "payment/points/TfmPOINTUSE_01.h"
@@ -156,6 +157,23 @@ TEST_F(PointUse, ALongNoticeIsShownWhole)
         EXPECT_EQ(d->lMSG->text(), QStringLiteral("0101"));
         EXPECT_EQ(d->lMSG->font().pixelSize(), 48);
     }
+}
+
+// The edit keys of both keypads are captioned in the language on view: a sign, or a word of it.
+TEST_F(PointUse, TheKeypadsEditKeysSpeakTheLanguageOnView)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        kioskSettings().CURRENT_LANGUAGE = language;
+        auto d = memberPage();
+        QStringList keys;
+        for (QPushButton *k : {d->Image14, d->Image15, d->Image24, d->Image30, d->Image32})
+            keys << k->text();
+        EXPECT_TRUE(inLanguageOnView(keys, language == 1)) << keys.join(QLatin1Char('|')).toStdString();
+        for (const QString &k : keys)
+            EXPECT_FALSE(k.isEmpty());
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 TEST_F(PointUse, AmountKeypadAndChecks)

@@ -541,6 +541,21 @@ void PreorderChange::payTheChange(bool atTheLimit)
         EXPECT_EQ(voices, (QList<int>{214, 211}));
     else
         EXPECT_EQ(voices, (QList<int>{214}));
+    // the bar tells the change as it went, and no cover hides it
+    const QString said = w.lMSG->text();
+    EXPECT_TRUE(said.contains(QStringLiteral("결제완료"))) << said.toStdString();
+    EXPECT_FALSE(w.imBack && w.imBack->isVisible());
+    QString change;
+    if (c.unsure)
+        change = QStringLiteral(", 거스름돈 확인필요");
+    else if (c.owed == 0)
+        change = QStringLiteral(", 거스름돈 9,000원 지급");
+    else if (c.owed == 9000)
+        change = QStringLiteral(", 거스름돈 9,000원은 교환권");
+    else
+        change = QStringLiteral(", 거스름돈 %1원 지급, %2원은 교환권")
+                     .arg(QLocale().toString(9000 - c.owed), QLocale().toString(c.owed));
+    EXPECT_TRUE(said.endsWith(QStringLiteral("결제완료") + change)) << said.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -881,6 +896,9 @@ TEST_F(PreorderPaymentTest, WordsWhileAPaymentRunsAndAfterItEnds)
         ClickLabel *key = QString::fromUtf8(c.way) == QStringLiteral("현금") ? w.imCASH : w.imCREDIT;
         ASSERT_TRUE(fingerTouch(key));
         EXPECT_TRUE(looked);
+        // the cover is down as the bar says the payment is done
+        EXPECT_FALSE(w.imBack->isVisible());
+        EXPECT_FALSE(customerSees(w.lBusy));
         const QString said = w.lMSG->text();
         EXPECT_TRUE(customerSees(w.lMSG));
         EXPECT_TRUE(said.contains(QString::fromUtf8(c.way)) && said.contains(amount)

@@ -74,6 +74,17 @@ QString shownWord(const char *korean, const char *english)
     return kioskSettings().CURRENT_LANGUAGE == 1 ? QString::fromUtf8(english) : QString::fromUtf8(korean);
 }
 
+QString keypadCaption(const QString &hint)
+{
+    if (hint == QLatin1String("BACK"))
+        return QStringLiteral("←");
+    if (hint == QLatin1String("CLEAR"))
+        return shownWord("지우기", "Clear");
+    if (hint == QLatin1String("ALL"))
+        return shownWord("모두 사용", "Use all");
+    return hint;
+}
+
 namespace {
 QString entryOr(const std::array<QString, TLanguage::kTableSize + 1> &table, int n, const char *builtIn)
 {

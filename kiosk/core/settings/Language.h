@@ -36,6 +36,9 @@ void LoadLanguage(int language, int ticketOption);
 // A fixed word of a screen in the language on view: the English words while English is
 // shown (CURRENT_LANGUAGE 1), else the Korean ones.
 QString shownWord(const char *korean, const char *english);
+// The caption of a keypad's edit key by its hint ("BACK", "CLEAR", "ALL") in the language on
+// view: a sign or a word of that language, never the hint itself; other hints are their caption.
+QString keypadCaption(const QString &hint);
 
 // Entry n of a table of the current language, or `builtIn` (UTF-8) where the language file
 // leaves it empty: order messages, common messages, display labels.

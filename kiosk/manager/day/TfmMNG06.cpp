@@ -120,8 +120,8 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
             caption = QStringLiteral("0");
             tag = 0;
         } else if (i == 12) {
-            caption = QStringLiteral("CLEAR");
             hint = QStringLiteral("CLEAR");
+            caption = keypadCaption(hint);
         }
         auto *b = button(this, QStringLiteral("SpeedButton%1").arg(i),
                          {40 + ((i - 1) % 3) * 180, 1100 + ((i - 1) / 3) * 100, 170, 92}, caption);
@@ -132,6 +132,13 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
     }
 
     ManualDispense::Hooks h;
+    // a notice of a voucher's pay-out is read over the voucher as it stands now, not over the
+    // figures from before and a key still saying it pays
+    h.notice = [this](const QString &text) {
+        if (m_payingVoucher)
+            endVoucherPayout();
+        DunmoMsg(text, 2);
+    };
     h.scanned = [this](const QString &number) {
         Edit1->setText(number);
         BitBtn1Click();
@@ -269,7 +276,14 @@ void TfmMNG06::BitBtn2Click()
     BitBtn1->setEnabled(false);
     Edit1->setEnabled(false);
     BitBtn2->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSING]);
+    m_payingVoucher = true;
     m_cash->payVoucher();
+    m_payingVoucher = false;
+    endVoucherPayout();
+}
+
+void TfmMNG06::endVoucherPayout()
+{
     Edit1->setEnabled(true);
     BitBtn1->setEnabled(true);
     const QString caption = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSE];

@@ -48,8 +48,11 @@ protected:
 
 private:
     void showVoucher(const VoucherView &v);
+    // The inputs and the pay-out key back, and the voucher as it stands now.
+    void endVoucherPayout();
     QSqlDatabase m_db;
     int m_machineType;
     std::unique_ptr<ManualDispense> m_cash;
+    bool m_payingVoucher = false; // inside BitBtn2Click's pay-out
     bool m_shown = false;
 };

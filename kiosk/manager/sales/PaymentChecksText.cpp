@@ -6,6 +6,7 @@
 #include "adapters/VanNetworks.h"
 #include "core/settings/Settings.h"
 #include "core/text/Particle.h"
+#include "payment/vorla/VorlaApproval.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -194,6 +195,7 @@ QStringList knowledge(const Intent &i)
     const QString amount = wonText(i.amount);
     const QString asked = timeText(i.created);
     const QString why = fact(i, "why");
+    const QString code = fact(i, "code");
     const QString approvalNo = networkApprovalNo(i);
     const QString approvalTime = networkApprovalTime(i);
     QStringList known, unknown;
@@ -222,6 +224,28 @@ QStringList knowledge(const Intent &i)
         } else if (kioskActs(i)) {
             known << QStringLiteral("키오스크가 아직 답을 기다리거나, 다음 시작 때 이 기록을 다시 봅니다.");
             unknown << QStringLiteral("승인되었는지 아직 모릅니다.");
+        } else if (why.startsWith(QLatin1String("no answer, its reversal refused"))) {
+            const QString said = fact(i, "said");
+            known << QStringLiteral("답이 오지 않아 키오스크가 %1에 자동 취소(망취소)를 보냈으나, %1의 답은 취소 "
+                                    "거절입니다 (코드 %2%3).")
+                         .arg(net, code.isEmpty() ? QStringLiteral("없음") : code,
+                              said.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(said));
+            unknown << QStringLiteral("카드에서 돈이 빠져나갔는지 모릅니다.");
+        } else if (why.startsWith(QLatin1String("no answer, nor to its reversal"))) {
+            known << QStringLiteral("답이 오지 않아 키오스크가 %1에 자동 취소(망취소)를 보냈으나 그 취소에도 답이 "
+                                    "없었습니다.")
+                         .arg(net);
+            unknown << QStringLiteral("카드에서 돈이 빠져나갔는지 모릅니다.");
+        } else if (!code.isEmpty()) {
+            // a late or unread end that did say something: what it said, never "no answer"
+            const QString said = fact(i, "said");
+            const QString words = said.isEmpty() ? QString() : QStringLiteral(", \"%1\"").arg(said);
+            if (i.kind == Kind::Vorla && tongCodeEnd(true, code) == VanEnd::Refused) {
+                known << QStringLiteral("%1의 답: 결제 안됨 (코드 %2%3).").arg(net, code, words);
+            } else {
+                known << QStringLiteral("%1의 답: 코드 %2%3, 승인번호 없음.").arg(net, code, words);
+                unknown << QStringLiteral("승인되었는지 모릅니다.");
+            }
         } else {
             unknown << QStringLiteral("승인되었는지 모릅니다: %1의 답을 받지 못했습니다.").arg(net);
         }

@@ -159,8 +159,9 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
                         {13, "9", 9, ""}, {14, "0", 0, ""}, {9, "←", 2, "BACK"}, {15, "CLEAR", 2, "CLEAR"}};
     for (int i = 0; i < 12; ++i) {
         const Key &k = keys[i];
-        auto *b = button(this, QStringLiteral("SpeedButton%1").arg(k.number),
-                         {40 + (i % 4) * 124, 1360 + (i / 4) * 100, 120, 92}, QString::fromUtf8(k.caption));
+        auto *b = button(
+            this, QStringLiteral("SpeedButton%1").arg(k.number), {40 + (i % 4) * 124, 1360 + (i / 4) * 100, 120, 92},
+            qstrcmp(k.hint, "CLEAR") == 0 ? keypadCaption(QStringLiteral("CLEAR")) : QString::fromUtf8(k.caption));
         b->setProperty("Tag", k.tag);
         b->setToolTip(QString::fromLatin1(k.hint));
         SpeedButton[k.number] = b;

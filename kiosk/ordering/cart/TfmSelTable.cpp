@@ -69,7 +69,7 @@ TfmSelTable::TfmSelTable(QWidget *parent)
                 b->setProperty("Tag", 0);
             } else {
                 b->setProperty("Hint", QStringLiteral("CLEAR"));
-                b->setText(QStringLiteral("CLEAR"));
+                b->setText(keypadCaption(QStringLiteral("CLEAR")));
             }
         }
         connect(b, &QPushButton::clicked, this, [this, b] { BitBtn3Click(b); });

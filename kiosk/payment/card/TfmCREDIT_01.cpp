@@ -226,6 +226,13 @@ void TfmCREDIT_01::play(int prompt)
 void TfmCREDIT_01::SetMSG(const QString &text, bool blink)
 {
     showMessage(lMSG, Timer1, text, blink);
+    // the cover's words are not drawn a second time when the message line already asks for the
+    // card (both waiting messages do, in words of their own)
+    if (!m_coverWords.isEmpty()) {
+        const bool asks = text.contains(m_coverWords) || text == common(DSP_MSG_COMMON_CARD_PAYMENT_RUNNING)
+                          || text == common(DSP_MSG_COMMON_INSERT_CARD);
+        Shape1->setText(asks ? QString() : m_coverWords);
+    }
 }
 
 void TfmCREDIT_01::showEvent(QShowEvent *e)
@@ -241,9 +248,10 @@ void TfmCREDIT_01::FormShow()
 {
     LV->setHeaderLabels({common(DSP_MSG_COMMON_ITEM_NAME), QStringLiteral("OPTION"), common(DSP_MSG_COMMON_QTY),
                          common(DSP_MSG_COMMON_AMOUNT)});
-    Shape1->setText(common(DSP_MSG_COMMON_INSERT_CARD).isEmpty()
-                        ? shownWord("카드를 넣어주세요.", "Please insert your card.")
-                        : common(DSP_MSG_COMMON_INSERT_CARD));
+    m_coverWords = common(DSP_MSG_COMMON_INSERT_CARD).isEmpty()
+                       ? shownWord("카드를 넣어주세요.", "Please insert your card.")
+                       : common(DSP_MSG_COMMON_INSERT_CARD);
+    Shape1->setText(m_coverWords);
     lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
     lTOTAL->setText(wonText(iPAY_AMT));
     // the amount is said in one breath with its caption
@@ -361,6 +369,7 @@ void TfmCREDIT_01::showEnd(const QString &cover, const QString &line, bool maySt
     Timer1.stop();
     Image9->hide();
     Shape2->hide();
+    m_coverWords.clear(); // from here the cover says what happened
     Shape1->setText(cover);
     Shape1->show();
     Shape1->raise();

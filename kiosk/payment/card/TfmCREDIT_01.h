@@ -94,6 +94,7 @@ private:
     std::unique_ptr<VanPaymentRun> m_run;
     QPointer<QMovie> m_movie;
     bool m_shown = false;
+    QString m_coverWords; // what the cover over the keypad asks while the card is awaited
     bool m_cancelRequested = false;
     bool m_started = false;
 

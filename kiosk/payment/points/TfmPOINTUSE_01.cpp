@@ -77,8 +77,10 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, Q
                           kPageY + 140 + (cell / 3) * 100, 238, 90, 44);
         connect(PhoneKey[d], &QPushButton::clicked, this, [this, d] { Image2Click(QString::number(d)); });
     }
-    Image14 = key(this, QStringLiteral("Image14"), QStringLiteral("BACK"), kPageX + 50, kPageY + 440, 238, 90);
-    Image15 = key(this, QStringLiteral("Image15"), QStringLiteral("CLEAR"), kPageX + 546, kPageY + 440, 238, 90);
+    Image14 =
+        key(this, QStringLiteral("Image14"), keypadCaption(QStringLiteral("BACK")), kPageX + 50, kPageY + 440, 238, 90);
+    Image15 = key(this, QStringLiteral("Image15"), keypadCaption(QStringLiteral("CLEAR")), kPageX + 546, kPageY + 440,
+                  238, 90);
     // the signs' words for the voice and a screen reader, in the language on view
     Image14->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
     Image15->setAccessibleName(shownWord("모두 지우기", "Clear"));
@@ -130,8 +132,8 @@ TfmPOINTUSE_01::TfmPOINTUSE_01(OrderInProgress &order, PointServices services, Q
                   {&Image31, "Image31", "000", 11},
                   {&Image32, "Image32", "ALL", 14}};
     for (const auto &o : others) {
-        *o.key = key(Panel1, QString::fromLatin1(o.name), QString::fromLatin1(o.hint), 436 + (o.cell % 4) * 96,
-                     30 + (o.cell / 4) * 110, o.cell == 14 ? 184 : 88, 100, 22);
+        *o.key = key(Panel1, QString::fromLatin1(o.name), keypadCaption(QString::fromLatin1(o.hint)),
+                     436 + (o.cell % 4) * 96, 30 + (o.cell / 4) * 110, o.cell == 14 ? 184 : 88, 100, 22);
         const QString hint = QString::fromLatin1(o.hint);
         connect(*o.key, &QPushButton::clicked, this, [this, hint] { Image5Click(hint); });
         if (hint == QLatin1String("BACK"))

@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 #include "support/WaitUntil.h"
+#include "support/WordsSeen.h"
 
 #include "core/runtime/Clock.h"
 #include "core/store/Database.h"
@@ -245,6 +246,23 @@ TEST_F(LoginDialog, KeypadTypesIntoTheFocusedBoxWithinItsLimits)
     press(12); // CLEAR empties the box entered last
     EXPECT_TRUE(dlg->edPWD->text().isEmpty());
     EXPECT_EQ(dlg->edID->text(), QStringLiteral("1234567890123456789"));
+}
+
+// The keys' words are of the language on view: the clear key and the login key.
+TEST_F(LoginDialog, TheKeysSpeakTheLanguageOnView)
+{
+    for (const int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        kioskSettings().CURRENT_LANGUAGE = language;
+        TfmLOGIN d(nullptr, db.db());
+        d.show();
+        ASSERT_TRUE(waitExposed(&d));
+        const QStringList seen = wordsSeen(&d);
+        EXPECT_TRUE(inLanguageOnView(seen, language == 1)) << seen.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(seen.contains(d.BitBtn2->text()));
+        EXPECT_TRUE(seen.contains(d.SpeedButton[12]->text()));
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 TEST_F(LoginDialog, RefusalsKeepTheDialogAndTheTypedTexts)

@@ -27,6 +27,7 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenu.h"
 #include "support/Visibility.h"
+#include "support/WordsSeen.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -599,6 +600,20 @@ TEST_F(KioskDevicesTest, TouchedTileFrameReturnsToNormal)
     EXPECT_TRUE(startup->highlight->Timer1.isActive());
     startup->highlight->Timer1Timer();
     EXPECT_EQ(f->penColour(), normal);
+}
+
+// The clear key is captioned in the language on view.
+TEST(TableDialog, TheClearKeySpeaksTheLanguageOnView)
+{
+    TestProgramFolder folder;
+    for (const int language : {0, 1}) {
+        kioskSettings().CURRENT_LANGUAGE = language;
+        TfmSelTable d;
+        EXPECT_TRUE(inLanguageOnView({d.keyWithHint("CLEAR")->text(), d.keyWithHint("<")->text()}, language == 1))
+            << d.keyWithHint("CLEAR")->text().toStdString();
+        EXPECT_FALSE(d.keyWithHint("CLEAR")->text().isEmpty());
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)
