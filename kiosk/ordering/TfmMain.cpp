@@ -1,5 +1,7 @@
 #include "ordering/TfmMain.h"
 
+#include "core/store/DataModule.h"
+
 #include "access/AccessMode.h"
 #include "access/ListRows.h"
 #include "cart/CartModel.h"
@@ -206,6 +208,11 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
         if (on && !m_order.paying() && Timer3.isActive() && imBack && imBack->isVisible())
             Timer3Timer();
     });
+
+    if (DM) {
+        connect(DM, &TDM::storeAnswerChanged, this, &TfmMain::storeAnswerChanged);
+        connect(DM, &TDM::storeAwayLong, this, &TfmMain::storeAwayLong);
+    }
 
     m_s.cart->attach(this);
     m_s.checkout->attach(this);
@@ -520,7 +527,7 @@ void TfmMain::AfterFormShow(int code)
         Timer2.start();
         break;
     case MainCommand::RedrawMenu:
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
+        showPrompt(DSP_MSG_MENU_SELECT);
         if (grid) {
             MenuFree();
             ShowMenu();
@@ -543,6 +550,32 @@ void TfmMain::SetMSG(const QString &text, bool blink)
 {
     showMessage(lMSG, Timer1, text, blink);
     emit messageBarChanged();
+}
+
+void TfmMain::showPrompt(int message)
+{
+    if (DM && !DM->storeAnswers())
+        SetMSG(TDM::storePausedText(), false);
+    else
+        SetMSG(lang().sMSG_ARRAY[size_t(message)], false);
+}
+
+void TfmMain::storeAnswerChanged(bool answers)
+{
+    // a payment under way tells its own outcome on its own screen
+    if (m_order.paying())
+        return;
+    SetErrorLog(answers ? QStringLiteral("ordering goes on") : QStringLiteral("ordering paused"));
+    showPrompt(kioskSettings().ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT);
+}
+
+void TfmMain::storeAwayLong()
+{
+    if (m_order.paying())
+        return; // the payment calls staff itself
+    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
+    m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    m_s.devices->PlayVoice(Voice::ErrorCallStaff);
 }
 
 void TfmMain::showOverlay()
@@ -588,7 +621,7 @@ void TfmMain::FormClear()
     lQTY->setVisible(!k.useTableNoSel);
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
-    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
+    showPrompt(k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT);
     m_s.devices->TimeOutRestart();
     m_order.setTableNo(0);
     m_s.cart->clearCart();
