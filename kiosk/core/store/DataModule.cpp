@@ -36,14 +36,13 @@ QString withCause(QString words, const QString &engineText)
 
 QString couldNotReadText(const QString &what, const QString &engineText)
 {
-    return withCause(shownWord("%1을(를) 읽지 못했습니다.", "Could not read %1.").arg(what), engineText);
+    return withCause(shownWord("%1 읽기에 실패했습니다.", "Could not read %1.").arg(what), engineText);
 }
 
 QString couldNotWriteText(const QString &what, const QString &engineText)
 {
     return withCause(
-        shownWord("%1을(를) 저장하지 못했습니다. 바뀐 것은 없습니다.", "Could not save %1. Nothing was changed.")
-            .arg(what),
+        shownWord("%1 저장에 실패했습니다. 바뀐 것은 없습니다.", "Could not save %1. Nothing was changed.").arg(what),
         engineText);
 }
 
