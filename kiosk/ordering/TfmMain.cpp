@@ -527,7 +527,7 @@ void TfmMain::AfterFormShow(int code)
         Timer2.start();
         break;
     case MainCommand::RedrawMenu:
-        showPrompt(DSP_MSG_MENU_SELECT);
+        SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
         if (grid) {
             MenuFree();
             ShowMenu();
@@ -548,16 +548,22 @@ void TfmMain::AfterFormShow(int code)
 
 void TfmMain::SetMSG(const QString &text, bool blink)
 {
+    // While the store does not answer, the requests to choose and to pay give way to the pause.
+    const auto &m = lang().sMSG_ARRAY;
+    if (orderingPaused()
+        && (text == m[DSP_MSG_MENU_SELECT] || text == m[DSP_MSG_MENU_GROUP_SELECT]
+            || text == m[DSP_MSG_CHECK_PAY_AMOUNT] || text == TDM::storePausedText())) {
+        showMessage(lMSG, Timer1, TDM::storePausedText(), false);
+        emit messageBarChanged();
+        return;
+    }
     showMessage(lMSG, Timer1, text, blink);
     emit messageBarChanged();
 }
 
-void TfmMain::showPrompt(int message)
+bool TfmMain::orderingPaused() const
 {
-    if (DM && !DM->storeAnswers())
-        SetMSG(TDM::storePausedText(), false);
-    else
-        SetMSG(lang().sMSG_ARRAY[size_t(message)], false);
+    return DM && !DM->storeAnswers() && !m_order.paying();
 }
 
 void TfmMain::storeAnswerChanged(bool answers)
@@ -566,7 +572,13 @@ void TfmMain::storeAnswerChanged(bool answers)
     if (m_order.paying())
         return;
     SetErrorLog(answers ? QStringLiteral("ordering goes on") : QStringLiteral("ordering paused"));
-    showPrompt(kioskSettings().ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT);
+    const TLanguage &l = lang();
+    if (!m_s.cart->model.lines().empty())
+        SetMSG(l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT], true);
+    else
+        SetMSG(
+            l.sMSG_ARRAY[kioskSettings().ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT],
+            false);
 }
 
 void TfmMain::storeAwayLong()
@@ -621,7 +633,7 @@ void TfmMain::FormClear()
     lQTY->setVisible(!k.useTableNoSel);
     lTable->setVisible(k.useTableNoSel);
     iPage = 0;
-    showPrompt(k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT);
+    SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
     m_s.devices->TimeOutRestart();
     m_order.setTableNo(0);
     m_s.cart->clearCart();

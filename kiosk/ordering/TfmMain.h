@@ -152,8 +152,8 @@ private:
     void paymentLayout();
     void layoutButtonFallbacks(bool backgroundShown);
     void placePanel1();
-    // The message line's request to choose (the pause while the store does not answer).
-    void showPrompt(int message);
+    // The store does not answer and no payment is under way.
+    bool orderingPaused() const;
     QLabel *tabCaption(int group) const;
     void colourTabs();
     QPixmap tabPicture(const QString &file, bool closed);

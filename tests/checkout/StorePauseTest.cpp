@@ -74,6 +74,7 @@ struct VoiceDevices : NullKioskDevices
 const QString kPausedKo = QStringLiteral("주문 시스템 점검 중입니다. 잠시만 기다려 주세요.");
 const QString kPausedEn = QStringLiteral("Ordering is paused for a moment. Please wait.");
 const QString kChoose = QStringLiteral("메뉴를 선택하세요");
+const QString kCheckPay = QStringLiteral("결제금액을 확인하세요");
 
 // The kiosk's data module connected to the store through a private server; the test moves the
 // data module's clock (its probe and reconnect ticks, and the program clock) itself.
@@ -88,6 +89,7 @@ protected:
         TestDatabase::closeConnection(tdb.connectionName());
         lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT] = kChoose;
         lang().sMSG_ARRAY[DSP_MSG_MENU_GROUP_SELECT] = kChoose;
+        lang().sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT] = kCheckPay;
         dm = std::make_unique<TDM>();
         dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
                                               fb.password());
@@ -152,16 +154,19 @@ TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServ
     kioskSettings().CURRENT_LANGUAGE = 0;
     w->FormClear();
     EXPECT_EQ(w->lMSG->text(), kPausedKo);
-    addItem(1, 1);
+    addItem(1, 1); // the customer orders on
+    EXPECT_EQ(w->lMSG->text(), kPausedKo);
+    EXPECT_TRUE(customerSees(w->lMSG));
 
     serverBack();
-    EXPECT_EQ(w->lMSG->text(), kChoose);
+    EXPECT_EQ(w->lMSG->text(), kCheckPay);
     EXPECT_EQ(cart->model.lines().size(), 1u); // the cart the customer had stays
     EXPECT_EQ(count("HTABLE_SUB"), 0);         // nothing was stored while the store was away
     ASSERT_TRUE(fingerTouch(w->imPAYMENT));
     EXPECT_EQ(dialogs->calls, (QStringList{"chooser", "card 8000"}));
     EXPECT_EQ(count("HSALETOTAL"), 1);
     EXPECT_TRUE(cart->model.lines().empty());
+    EXPECT_EQ(w->lMSG->text(), kChoose);
 }
 
 // The server stopped in the middle of an order, nothing asked the store since: the touch
@@ -218,7 +223,7 @@ TEST_F(StorePause, StaffAreCalledOnceAMinuteIntoEachOutage)
         EXPECT_EQ(calls(), outage);
         EXPECT_EQ(w->lMSG->text(), kPausedKo);
         serverBack();
-        EXPECT_EQ(w->lMSG->text(), kChoose);
+        EXPECT_EQ(w->lMSG->text(), kCheckPay);
     }
 }
 
