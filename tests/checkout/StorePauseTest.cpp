@@ -11,6 +11,7 @@
 #include "core/widgets/ScreenWidgets.h"
 #include "core/store/DataModule.h"
 #include "core/store/Database.h"
+#include "core/text/Message.h"
 
 #include <QLabel>
 #include <QSqlQuery>
@@ -199,6 +200,34 @@ TEST_F(StorePause, InTheMiddleOfAnOrderNoPayKeyStartsAPayment)
     serverBack();
     ASSERT_TRUE(fingerTouch(w->imCREDIT));
     EXPECT_EQ(dialogs->calls, (QStringList{"card 8000"}));
+    EXPECT_EQ(count("HSALETOTAL"), 1);
+}
+
+// Nothing asked the store since it went away; the first routine that meets the loss pauses
+// ordering: the order's save says the pause (no box with the engine's text), as does the
+// grid's read of the day stock.
+TEST_F(StorePause, ARoutineThatMeetsTheLossPausesOrdering)
+{
+    start();
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const std::pair<const char *, std::function<void()>> routines[] = {
+        {"the order's save", [&] { EXPECT_FALSE(co->TableSave()); }},
+        {"the day stock", [&] { w->GetCloseQty(); }},
+    };
+    for (const auto &[name, run] : routines) {
+        SCOPED_TRACE(name);
+        fb.stop();
+        ASSERT_TRUE(dm->storeAnswers());
+        run();
+        EXPECT_FALSE(dm->storeAnswers());
+        EXPECT_EQ(w->lMSG->text(), kPausedKo);
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        serverBack();
+    }
+    setMessageListener({});
+    EXPECT_EQ(cart->model.lines().size(), 1u);
+    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
     EXPECT_EQ(count("HSALETOTAL"), 1);
 }
 
