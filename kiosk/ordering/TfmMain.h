@@ -101,7 +101,7 @@ public:
     void Image16Click();
     QWidget *cartArea() const { return m_cartArea; } // the cart issue puts its lines here
     // The store stopped answering or answers again: the message line says that ordering is
-    // paused, then asks for the menu again; the cart stays as it is.
+    // paused, then asks again to choose (or to pay for the cart, which stays as it is).
     void storeAnswerChanged(bool answers);
     // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
     // own voice, which need no store.
