@@ -7,6 +7,7 @@
 #include "sale/MoneyGuard.h"
 #include "sale/SqlSteps.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -59,6 +60,11 @@ bool CheckoutOrderStore::TableSave()
         m_window.say(QStringLiteral(" 순번을 읽어오지 못하였습니다."), true);
         return false;
     case openorder::StoreStatus::Failed:
+        // the store gone since the pay touch asked: the customer reads the pause, not the engine
+        if (!storeAnswersNow()) {
+            m_window.say(TDM::storePausedText(), false);
+            return false;
+        }
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
         // the words stay on the bar once the box is gone, in place of a request to pay
         m_window.say(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR], true);

@@ -127,6 +127,9 @@ void CheckoutPayPaths::choose(QObject *sender)
     screen.devices().PlayVoice(Voice::Touch);
     if (!screen.get() || m_steps.store().cart()->model.lines().empty())
         return;
+    // the key that brought the customer here (Vorla's comes disabled) is given back
+    if (m_steps.refuseStoreAway(qobject_cast<QWidget *>(sender)))
+        return;
     enable(screen.payKey(PayKey::Choose), false);
     m_steps.showBackdrop();
     const TORDER_REC_AMT &rec = order().record();

@@ -9,6 +9,7 @@
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/DataModule.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -208,8 +209,22 @@ void CheckoutSteps::afterDialog(bool paid, QWidget *btn)
     finishSoldScreen(saved);
 }
 
+bool CheckoutSteps::refuseStoreAway(QWidget *btn)
+{
+    // a payment the store could not record is not started
+    if (storeAnswersNow())
+        return false;
+    SetErrorLog(QStringLiteral("payment refused: the store does not answer"));
+    m_store.window().say(TDM::storePausedText(), false);
+    enable(btn);
+    backdropDown();
+    return true;
+}
+
 bool CheckoutSteps::refuseBlocked(QWidget *btn)
 {
+    if (refuseStoreAway(btn))
+        return true;
     if (!m_recovery.chargeBlocked())
         return false;
     SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));

@@ -35,9 +35,12 @@ public:
     QString vorlaProdName() const;
     QString vorlaProdList() const;
 
-    // Refusals: the business day closed, the order waiting for staff, no take-out choice.
+    // Refusals: the business day closed, the store not answering or the order waiting for
+    // staff, no take-out choice.
     bool dayOpen(QWidget *button);
     bool refuseBlocked(QWidget *button);
+    // The store does not answer: the customer reads that ordering is paused; true when refused.
+    bool refuseStoreAway(QWidget *button);
     bool askTakeout(QWidget *button);
     // The card and Vorla paths up to their dialog; false when the path stops.
     bool startPayment(QWidget *button, int message);

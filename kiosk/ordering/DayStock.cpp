@@ -53,6 +53,8 @@ void TfmMain::GetCloseQty()
 {
     QString error;
     // The grid then draws from what was read; the failure is on record.
-    if (!loadDayStock(storeDb(), catalogue(), &error))
+    if (!loadDayStock(storeDb(), catalogue(), &error)) {
         SetErrorLog(QStringLiteral("GetCloseQty: ") + error);
+        storeAnswersNow(); // a store that went away pauses ordering now
+    }
 }

@@ -1,5 +1,7 @@
 #include "ordering/TfmMain.h"
 
+#include "core/store/DataModule.h"
+
 #include "access/AccessMode.h"
 #include "access/ListRows.h"
 #include "cart/CartModel.h"
@@ -207,6 +209,11 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
         if (on && !m_order.paying() && Timer3.isActive() && imBack && imBack->isVisible())
             Timer3Timer();
     });
+
+    if (DM) {
+        connect(DM, &TDM::storeAnswerChanged, this, &TfmMain::storeAnswerChanged);
+        connect(DM, &TDM::storeAwayLong, this, &TfmMain::storeAwayLong);
+    }
 
     m_s.cart->attach(this);
     m_s.checkout->attach(this);
@@ -542,8 +549,46 @@ void TfmMain::AfterFormShow(int code)
 
 void TfmMain::SetMSG(const QString &text, bool blink)
 {
+    // While the store does not answer, the requests to choose and to pay give way to the pause.
+    const auto &m = lang().sMSG_ARRAY;
+    if (orderingPaused()
+        && (text == m[DSP_MSG_MENU_SELECT] || text == m[DSP_MSG_MENU_GROUP_SELECT]
+            || text == m[DSP_MSG_CHECK_PAY_AMOUNT] || text == TDM::storePausedText())) {
+        showMessage(lMSG, Timer1, TDM::storePausedText(), false);
+        emit messageBarChanged();
+        return;
+    }
     showMessage(lMSG, Timer1, text, blink);
     emit messageBarChanged();
+}
+
+bool TfmMain::orderingPaused() const
+{
+    return DM && !DM->storeAnswers() && !m_order.paying();
+}
+
+void TfmMain::storeAnswerChanged(bool answers)
+{
+    // a payment under way tells its own outcome on its own screen
+    if (m_order.paying())
+        return;
+    SetErrorLog(answers ? QStringLiteral("ordering goes on") : QStringLiteral("ordering paused"));
+    const TLanguage &l = lang();
+    if (!m_s.cart->model.lines().empty())
+        SetMSG(l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT], true);
+    else
+        SetMSG(
+            l.sMSG_ARRAY[kioskSettings().ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT],
+            false);
+}
+
+void TfmMain::storeAwayLong()
+{
+    if (m_order.paying())
+        return; // the payment calls staff itself
+    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
+    m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    m_s.devices->PlayVoice(Voice::ErrorCallStaff);
 }
 
 void TfmMain::showOverlay()

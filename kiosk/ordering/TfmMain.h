@@ -100,6 +100,12 @@ public:
     void Image15Click();
     void Image16Click();
     QWidget *cartArea() const { return m_cartArea; } // the cart issue puts its lines here
+    // The store stopped answering or answers again: the message line says that ordering is
+    // paused, then asks again to choose (or to pay for the cart, which stays as it is).
+    void storeAnswerChanged(bool answers);
+    // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
+    // own voice, which need no store.
+    void storeAwayLong();
 
     int iPage = 0;
     QPointer<ClickLabel> imBack;
@@ -146,6 +152,8 @@ private:
     void paymentLayout();
     void layoutButtonFallbacks(bool backgroundShown);
     void placePanel1();
+    // The store does not answer and no payment is under way.
+    bool orderingPaused() const;
     QLabel *tabCaption(int group) const;
     void colourTabs();
     QPixmap tabPicture(const QString &file, bool closed);

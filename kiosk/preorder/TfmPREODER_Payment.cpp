@@ -709,6 +709,16 @@ void TfmPREODER_Payment::finishPendingOutputs()
     m_items.clear();
 }
 
+bool TfmPREODER_Payment::refuseStoreAway()
+{
+    if (storeAnswersNow())
+        return false;
+    SetErrorLog(QStringLiteral("pre-order %1: nothing charged, the store does not answer").arg(m_tableNo));
+    SetMSG(TDM::storePausedText(), false);
+    endPayment();
+    return true;
+}
+
 bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
 {
     const moneyguard::Verdict v = moneyguard::MoneyGuard(db()).check(
@@ -824,7 +834,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
+    if (refuseStoreAway() || payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
         return;
     showBusy(kCashRunningText);
     SetMSG(msg(DSP_MSG_INSERT_BILLS), false);
@@ -1045,7 +1055,7 @@ void TfmPREODER_Payment::imCREDITClick(QObject *sender)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked(moneyguard::Effect::CardCharge))
+    if (refuseStoreAway() || payHeld() || refuseBlocked(moneyguard::Effect::CardCharge))
         return;
     showBusy(kCardRunningText);
     bool paid = false;
@@ -1097,7 +1107,7 @@ void TfmPREODER_Payment::imVorlaClick(QObject *)
     }
     lockPayment(true);
     OrderSave = true;
-    if (payHeld() || refuseBlocked(moneyguard::Effect::VorlaCharge))
+    if (refuseStoreAway() || payHeld() || refuseBlocked(moneyguard::Effect::VorlaCharge))
         return;
     VorlaRequest req;
     req.ProdName = vorlaProdName();

@@ -102,6 +102,9 @@ private:
     void deleteSelected();
     void showDbError(const QString &error);
     bool dayOpen(bool blink);
+    // The store does not answer: nothing is asked or charged, the line says that ordering is
+    // paused; true when refused.
+    bool refuseStoreAway();
     // A payment the pre-order already holds is booked without asking again.
     bool payHeld();
     // A payment of the pre-order waits for staff (or is still open): nothing is charged.

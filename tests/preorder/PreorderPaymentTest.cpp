@@ -15,6 +15,7 @@
 #include "app/CheckoutDialogs.h"
 #include "checkout/CheckoutDialogs.h"
 #include "core/runtime/Cp949.h"
+#include "core/store/DataModule.h"
 #include "core/store/Numbering.h"
 #include "core/store/CashJournal.h"
 #include "core/runtime/Log.h"
@@ -976,6 +977,36 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
         dialogs->cardRequests = 0;
         screen.reset();
     }
+}
+
+// The data module has found the store away: no key asks for money or books anything; once it
+// answers again the card pays the same pre-order.
+TEST_F(PreorderPaymentTest, WhileTheStoreDoesNotAnswerNoKeyStartsAPayment)
+{
+    kioskSettings().useCASH_MACHINE = true;
+    storeThree();
+    TfmPREODER_Payment &w = open();
+    select(3);
+    TDM dm;
+    dm.tDB.setInterval(kFarLimitMs); // the test says when the store answers again
+    dm.DBAfterDisconnect();
+    for (ClickLabel *key : {w.imCASH, w.imCREDIT, w.imVorla}) {
+        SCOPED_TRACE(key->objectName().toStdString());
+        key->setEnabled(true);
+        key->show();
+        ASSERT_TRUE(fingerTouch(key));
+        EXPECT_TRUE(dialogs->calls.isEmpty()) << dialogs->calls.join(' ').toStdString();
+        EXPECT_EQ(w.lMSG->text(), QStringLiteral("주문 시스템 점검 중입니다. 잠시만 기다려 주세요."));
+        ASSERT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
+        EXPECT_TRUE(customerSees(w.lMSG));
+    }
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT")).toInt(), 0);
+    EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3")); // still chosen
+
+    dm.DBAfterConnect();
+    ASSERT_TRUE(fingerTouchWhenFree(w.imCREDIT));
+    EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("card 0 5000 table 3")});
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
 }
 
 TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)

@@ -7,12 +7,44 @@
 #include "core/store/WellKnownPassword.h"
 #include "core/store/SchemaPath.h"
 #include "core/runtime/Paths.h"
+#include "core/runtime/Clock.h"
+#include "core/settings/Language.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 
 TDM *DM = nullptr;
+
+bool storeAnswersNow()
+{
+    return !DM || DM->storeAnswersNow();
+}
+
+namespace {
+QString withCause(QString words, const QString &engineText)
+{
+    if (!storeAnswersNow())
+        words += QLatin1Char('\n')
+                 + shownWord("매장 서버가 응답하지 않습니다. 서버가 켜지면 다시 하십시오.",
+                             "The store server does not answer. Try again once it is back.");
+    if (!engineText.trimmed().isEmpty())
+        words += QLatin1Char('\n') + engineText.trimmed();
+    return words;
+}
+} // namespace
+
+QString couldNotReadText(const QString &what, const QString &engineText)
+{
+    return withCause(shownWord("%1 읽기에 실패했습니다.", "Could not read %1.").arg(what), engineText);
+}
+
+QString couldNotWriteText(const QString &what, const QString &engineText)
+{
+    return withCause(
+        shownWord("%1 저장에 실패했습니다. 바뀐 것은 없습니다.", "Could not save %1. Nothing was changed.").arg(what),
+        engineText);
+}
 
 QSqlDatabase storeDb()
 {
@@ -55,6 +87,8 @@ TDM::TDM(QObject *parent)
 {
     tDB.setInterval(kReconnectMs);
     connect(&tDB, &QTimer::timeout, this, &TDM::tDBTimer);
+    tProbe.setInterval(kProbeMs);
+    connect(&tProbe, &QTimer::timeout, this, &TDM::tProbeTimer);
     if (!DM)
         DM = this;
 }
@@ -63,6 +97,7 @@ TDM::~TDM()
 {
     AppClosing = true;
     tDB.stop();
+    tProbe.stop();
     if (DB.isValid()) {
         if (DB.isOpen())
             DB.close();
@@ -122,12 +157,37 @@ void TDM::DBAfterConnect()
     if (m_outageLogged)
         SetErrorLog(QStringLiteral("DB reconnected"));
     m_outageLogged = false;
+    m_awayLongTold = false;
+    if (!AppClosing)
+        tProbe.start();
+    if (!m_answers) {
+        m_answers = true;
+        SetErrorLog(QStringLiteral("store answers again"));
+        emit storeAnswerChanged(true);
+    }
 }
 
 void TDM::DBAfterDisconnect()
 {
-    if (!AppClosing && !tDB.isActive())
+    if (AppClosing)
+        return;
+    tProbe.stop();
+    if (!tDB.isActive())
         tDB.start();
+    if (m_answers) {
+        m_answers = false;
+        m_awaySince = Clock::now();
+        SetErrorLog(QStringLiteral("store not answering: ordering paused"));
+        emit storeAnswerChanged(false);
+    }
+}
+
+bool TDM::ask()
+{
+    if (!DB.isOpen())
+        return false;
+    QSqlQuery probe(DB);
+    return probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE")) && probe.next();
 }
 
 void TDM::tDBTimer()
@@ -137,8 +197,7 @@ void TDM::tDBTimer()
         return;
     }
     if (DB.isOpen()) {
-        QSqlQuery probe(DB);
-        if (probe.exec(QStringLiteral("SELECT 1 FROM RDB$DATABASE"))) {
+        if (ask()) {
             DBAfterConnect();
             return;
         }
@@ -153,6 +212,39 @@ void TDM::tDBTimer()
         SetErrorLog(QStringLiteral("DB reconnect failed: ") + DB.lastError().text());
         m_outageLogged = true;
     }
+    if (!m_answers && !m_awayLongTold && m_awaySince.isValid() && m_awaySince.msecsTo(Clock::now()) >= kStaffCallMs) {
+        m_awayLongTold = true;
+        SetErrorLog(QStringLiteral("store not answering for a minute: staff called"));
+        emit storeAwayLong();
+    }
+}
+
+void TDM::tProbeTimer()
+{
+    if (AppClosing || !m_answers || !DB.isOpen()) {
+        tProbe.stop();
+        return;
+    }
+    if (!ask())
+        DBAfterDisconnect();
+}
+
+bool TDM::storeAnswersNow()
+{
+    if (!m_answers)
+        return false;
+    if (!DB.isOpen())
+        return true; // never opened here: nothing to ask
+    if (ask())
+        return true;
+    DBAfterDisconnect();
+    return false;
+}
+
+QString TDM::storePausedText()
+{
+    return shownWord("주문 시스템 점검 중입니다. 잠시만 기다려 주세요.",
+                     "Ordering is paused for a moment. Please wait.");
 }
 
 void TDM::reportDatabaseError(const QSqlError &error)
@@ -165,4 +257,5 @@ void TDM::DataModuleDestroy()
 {
     AppClosing = true;
     tDB.stop();
+    tProbe.stop();
 }

@@ -2,6 +2,7 @@
 
 #include "core/store/Database.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,12 +17,17 @@ class TDM : public QObject
 public:
     static constexpr const char *kConnectionName = "kiosk_store";
     static constexpr int kReconnectMs = 10000;
+    // While the store answers, a cheap question every so often finds an outage between orders.
+    static constexpr int kProbeMs = 10000;
+    // How long the store may be away before staff are called (by what needs no store).
+    static constexpr qint64 kStaffCallMs = 60000;
 
     explicit TDM(QObject *parent = nullptr);
     ~TDM() override;
 
     QSqlDatabase DB;
     QTimer tDB;
+    QTimer tProbe; // runs while the store answers, tDB while it does not
     bool AppClosing = false;
     QString DBIP; // database server address from Servers.ini
 
@@ -38,14 +44,44 @@ public:
     void DBAfterConnect();
     void DBAfterDisconnect();
     void tDBTimer();
+    void tProbeTimer();
     void reportDatabaseError(const QSqlError &error);
+
+    // Whether the store answered when it was last asked or used. Until the connection is first
+    // lost it is taken to answer.
+    bool storeAnswers() const { return m_answers; }
+    // The same, but while the store is taken to answer it is asked first: nothing that must be
+    // recorded starts against a store that went away a moment ago.
+    bool storeAnswersNow();
+    // What the customer reads while the store does not answer (the language on view).
+    static QString storePausedText();
 
     // Shutdown: stops reconnection for good.
     void DataModuleDestroy();
 
+signals:
+    // The store stopped answering (false) or answers again (true).
+    void storeAnswerChanged(bool answers);
+    // The store has not answered for kStaffCallMs; once per outage.
+    void storeAwayLong();
+
 private:
+    bool ask();
     bool m_outageLogged = false;
+    bool m_answers = true;
+    bool m_awayLongTold = false;
+    QDateTime m_awaySince;
 };
+
+// What a staff screen says when it could not read `what` (words in the language on view),
+// or could not write it in its one transaction (so nothing of it was written): the words,
+// that the store does not answer when it does not, and the engine's text on a line of its own.
+QString couldNotReadText(const QString &what, const QString &engineText);
+QString couldNotWriteText(const QString &what, const QString &engineText);
+
+// True unless the program's data module knows (or, asking now, finds) that its store does not
+// answer; true without a data module.
+bool storeAnswersNow();
 
 // The one data module (null before it is created).
 extern TDM *DM;

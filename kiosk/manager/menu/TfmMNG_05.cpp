@@ -240,6 +240,7 @@ void TfmMNG_05::Timer2Timer()
     const bool withDefault = CheckBox2->isChecked();
     if (!loadSoldOutItems(m_db, withDefault, &items, &error)) {
         SetErrorLog(QStringLiteral("sold-out screen: items not read: ") + error);
+        DunmoMsg(couldNotReadText(shownWord("품절 설정 목록", "the sold-out list"), error), 2);
         return;
     }
     for (TfrmMNG05_S01 *r : rows)
@@ -275,7 +276,9 @@ void TfmMNG_05::BitBtn1Click()
     QString error;
     if (!saveSoldOutItems(m_db, edits, replaceDefaults, Clock::now().toString(QStringLiteral("yyyyMMdd")), &error)) {
         SetErrorLog(QStringLiteral("sold-out save failed: ") + error);
-        DunmoMsg(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(shownWord("품절·재고 설정", "the sold-out marks and day stock"), error),
+                 2);
         return;
     }
     for (TfrmMNG05_S01 *r : rows)
