@@ -10,6 +10,7 @@
 #include "core/store/Database.h"
 #include "core/text/Message.h"
 #include "manager/menu/TfmMNG_05.h"
+#include "manager/sales/TfmMNG03.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -110,6 +111,28 @@ TEST_F(SoldOutOnAStoppedServer, SaysWhatItCouldNotSaveOrReadAndSavesWholeOnceThe
     ASSERT_TRUE(fingerTouch(screen->BitBtn1));
     EXPECT_EQ(stored(), (QStringList{"A01|1|50", "A02|0|7"}));
     EXPECT_FALSE(told.join('|').contains(u("실패"))) << told.join('|').toStdString();
+}
+
+// The sales list searched while the server is away names the list it could not read; once the
+// server is back the same touch reads it without a word.
+TEST_F(SoldOutOnAStoppedServer, TheSalesListSaysWhatItCouldNotRead)
+{
+    TfmMNG03 list(nullptr, dm.DB);
+    list.show();
+    ASSERT_TRUE(waitExposed(&list));
+    told.clear();
+    fb.stop();
+    ASSERT_TRUE(fingerTouch(list.BitBtn1));
+    ASSERT_EQ(told.size(), 1) << told.join('|').toStdString();
+    EXPECT_TRUE(told[0].contains(u("매출 목록 읽기에 실패했습니다."))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u("매장 서버가 응답하지 않습니다."))) << told[0].toStdString();
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    dm.tDBTimer();
+    ASSERT_TRUE(dm.storeAnswers());
+    told.clear();
+    ASSERT_TRUE(fingerTouch(list.BitBtn1));
+    EXPECT_TRUE(told.isEmpty()) << told.join('|').toStdString();
 }
 
 } // namespace

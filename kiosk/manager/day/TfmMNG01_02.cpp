@@ -351,7 +351,9 @@ bool TfmMNG01_02::SetCloseData()
     r.deposit1000 = edo2Q[2]->count();
     QString error;
     if (!::SetCloseData(m_db, businessDay().SALEORIGIN, r, Clock::now(), &error)) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(shownWord("마감 정산", "the day's close"), error),
+                 2);
         return false;
     }
     // The day counts as closed only once the close is committed. The close date is what the

@@ -311,5 +311,7 @@ void TfmMNG06::BitBtn8Click()
     HistoryResetCounts counts;
     QString error;
     if (!resetHistory(m_db, DT1->date(), DT2->date(), settings().CurPosNO, &counts, &error))
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(shownWord("현금 내역 초기화", "the cash history reset"), error),
+                 2);
 }

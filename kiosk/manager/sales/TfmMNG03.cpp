@@ -267,7 +267,9 @@ void TfmMNG03::GetSale()
     QString error;
     if (!::GetSale(m_db, f, settings().CurPosNO.trimmed().toInt(), &m_rows, &error)) {
         SetErrorLog(QStringLiteral("sales list: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotReadText(shownWord("매출 목록", "the sales list"), error),
+                 2);
         return;
     }
     for (const SaleRow &r : m_rows)
@@ -317,7 +319,9 @@ void TfmMNG03::LV2View()
     QString error;
     if (!::LV2View(m_db, *r, settings().CurPosNO, m_detail, &d, &error)) {
         SetErrorLog(QStringLiteral("sale detail: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotReadText(shownWord("매출 상세", "the sale's detail"), error),
+                 2);
         return;
     }
     m_detail = d;
@@ -427,7 +431,10 @@ void TfmMNG03::BitBtn17Click()
         m_receiptRefused.insert(r->mjdt + QLatin1Char('/') + QString::number(r->posNo) + QLatin1Char('/')
                                 + QString::number(r->pseq));
         BitBtn17->hide();
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error + QLatin1Char('/') + sql, 2);
+        SetErrorLog(QStringLiteral("cash receipt link statement: ") + sql);
+        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(shownWord("현금영수증 연결", "the cash receipt's link to the sale"), error),
+                 2);
         return;
     }
     m_rows[row].ordNo = key;
