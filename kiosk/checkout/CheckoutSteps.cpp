@@ -47,7 +47,9 @@ CheckoutSteps::CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &output
     : m_store(store)
     , m_outputs(outputs)
     , m_recovery(recovery)
+    , m_unsaved(store, recovery)
 {
+    m_unsaved.setScreenBack([this] { finishSoldScreen(true); });
 }
 
 QList<CheckoutListRow> CheckoutSteps::listRows() const
@@ -142,13 +144,16 @@ bool CheckoutSteps::cancelledDialog(QWidget *btn)
 }
 
 // After a saved sale the screen is cleared for the next customer; after a sale that could
-// not be saved it stays covered, with the order and its payment kept for the resume.
+// not be saved it stays covered, with the order and its payment kept for the resume, which
+// runs again on the retry's clock until the store takes the sale.
 void CheckoutSteps::finishSoldScreen(bool clear)
 {
     if (!clear) {
         m_store.window().keepCovered();
+        m_unsaved.notSaved();
         return;
     }
+    m_unsaved.saved();
     TCheckoutScreen *w = m_store.window().get();
     languageBack(w);
     if (!w)
