@@ -18,10 +18,10 @@
 QString unsavedSaleText(qint64 won, bool staffCalled)
 {
     const QString amount = QLocale(QLocale::Korean).toString(won);
-    return (staffCalled ? shownWord("결제가 완료되었습니다 (%1원).\r주문을 저장하고 있습니다. 직원을 호출했습니다.",
-                                    "Your payment of %1 won was received.\rSaving your order... Staff are called.")
-                        : shownWord("결제가 완료되었습니다 (%1원).\r주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-                                    "Your payment of %1 won was received.\rSaving your order... Please wait."))
+    return (staffCalled ? shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
+                                    "Your payment of %1 won was received. Saving your order... Staff are called.")
+                        : shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
+                                    "Your payment of %1 won was received. Saving your order... Please wait."))
         .arg(amount);
 }
 
