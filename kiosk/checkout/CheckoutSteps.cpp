@@ -20,6 +20,7 @@
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/PaymentOutcome.h"
+#include "sale/OpenOrder.h"
 
 #include <exception>
 #include "core/devices/VoicePrompt.h"
@@ -47,9 +48,19 @@ CheckoutSteps::CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &output
     : m_store(store)
     , m_outputs(outputs)
     , m_recovery(recovery)
-    , m_unsaved(store, recovery)
 {
-    m_unsaved.setScreenBack([this] { finishSoldScreen(true); });
+    UnsavedSale::Hooks h;
+    h.tryAgain = [this] { resumeUnsaved(); };
+    h.words = [this](const QString &text) { m_store.window().coverWords(text); };
+    h.staffCall = [this](const QString &reason) {
+        bool sent = m_kitchenCall && m_kitchenCall(reason);
+        if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+            sent = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
+                   || sent;
+        return sent;
+    };
+    h.staffSound = [this] { m_store.window().devices().PlayVoice(Voice::ErrorCallStaff); };
+    m_unsaved.setHooks(std::move(h));
 }
 
 QList<CheckoutListRow> CheckoutSteps::listRows() const
@@ -150,7 +161,9 @@ void CheckoutSteps::finishSoldScreen(bool clear)
 {
     if (!clear) {
         m_store.window().keepCovered();
-        m_unsaved.notSaved();
+        const TORDER_REC_AMT &rec = m_store.order().record();
+        m_unsaved.notSaved(rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT,
+                           QStringLiteral("order ") + rec.ORDER_TIME);
         return;
     }
     m_unsaved.saved();
@@ -161,6 +174,29 @@ void CheckoutSteps::finishSoldScreen(bool clear)
     w->FormClear();
     m_store.window().hideOverlayIn(3000);
     w->startIdleEntry();
+}
+
+void CheckoutSteps::resumeUnsaved()
+{
+    // as a new start finds it: the order and its payments read from the store alone
+    if (ICart *cart = m_store.cart())
+        cart->clearCart();
+    const StartOutcome outcome = m_recovery.resumeStored();
+    if (!m_unsaved.waiting())
+        return; // sold
+    if (outcome == StartOutcome::NoOrder) {
+        // Nothing stored any more: its sale did commit, and its outputs ran now.
+        openorder::StoredOrder order;
+        QString error;
+        if (openorder::readOpenOrder(m_store.database(), settings().CurPosNO, order, &error) && !order.found) {
+            SetErrorLog(QStringLiteral("unsaved sale: its order is no longer stored"));
+            finishSoldScreen(true);
+            return;
+        }
+        SetErrorLog(QStringLiteral("unsaved sale: store not read ") + error);
+    } else if (outcome == StartOutcome::OrderResumed) {
+        SetErrorLog(QStringLiteral("unsaved sale: the stored order is not paid in full, staff settle it"));
+    }
 }
 
 void CheckoutSteps::payTouchEnded()

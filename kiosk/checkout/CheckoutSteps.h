@@ -25,11 +25,7 @@ public:
     void setDialogs(std::shared_ptr<ICheckoutDialogs> dialogs) { m_dialogs = std::move(dialogs); }
     // The staff-call ticket on the kitchen printers (the reason as the kitchen reads it); true
     // when it went out.
-    void setKitchenCall(std::function<bool(const QString &reason)> call)
-    {
-        m_kitchenCall = call;
-        m_unsaved.setKitchenCall(std::move(call));
-    }
+    void setKitchenCall(std::function<bool(const QString &reason)> call) { m_kitchenCall = std::move(call); }
     // A paid order whose sale the store did not take, tried again until it is saved.
     UnsavedSale &unsaved() { return m_unsaved; }
     ICheckoutDialogs *dialogs() const { return m_dialogs.get(); }
@@ -88,6 +84,8 @@ private:
     // the store set a telephone, the text message. Once per dialog; true when it went out.
     bool callStaff(const QString &what, qint64 amount);
     void payTouchEnded();
+    // A try of the paid order's sale: the start-up's resume of the stored order.
+    void resumeUnsaved();
     // A staff call about a payment of the order in progress went out (in this run of the kiosk).
     bool staffCalledForOrder() const;
 

@@ -1,17 +1,9 @@
 // A paid order whose sale the store did not take, saved by the kiosk itself (UnsavedSale.h).
 #include "checkout/UnsavedSale.h"
 
-#include "checkout/CheckoutOrderStore.h"
-#include "checkout/CheckoutScreen.h"
-#include "checkout/StartupRecovery.h"
-#include "core/devices/VoicePrompt.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/WaitClock.h"
-#include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
-#include "core/settings/Settings.h"
-#include "core/store/OrderRecord.h"
-#include "sale/OpenOrder.h"
 
 #include <QLocale>
 
@@ -23,12 +15,6 @@ QString unsavedSaleText(qint64 won, bool staffCalled)
                         : shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
                                     "Your payment of %1 won was received. Saving your order... Please wait."))
         .arg(amount);
-}
-
-UnsavedSale::UnsavedSale(CheckoutOrderStore &store, StartupRecovery &recovery)
-    : m_store(store)
-    , m_recovery(recovery)
-{
 }
 
 UnsavedSale::~UnsavedSale()
@@ -55,7 +41,7 @@ WaitClock &UnsavedSale::clock()
     return *m_systemClock;
 }
 
-void UnsavedSale::notSaved()
+void UnsavedSale::notSaved(qint64 won, const QString &what)
 {
     if (m_inRetry)
         return; // the try under way sets the next one
@@ -63,11 +49,11 @@ void UnsavedSale::notSaved()
         m_waiting = true;
         m_staffCalled = false;
         m_since = clock().nowMs();
-        const TORDER_REC_AMT &rec = m_store.order().record();
-        m_amount = rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT;
-        SetErrorLog(QStringLiteral("sale of paid order %1 (%2) not saved: tried again every %3 ms")
-                        .arg(rec.ORDER_TIME)
-                        .arg(m_amount)
+        m_amount = won;
+        m_what = what;
+        SetErrorLog(QStringLiteral("sale of paid %1 (%2) not saved: tried again every %3 ms")
+                        .arg(what)
+                        .arg(won)
                         .arg(kRetryEveryMs));
     }
     tell();
@@ -80,8 +66,9 @@ void UnsavedSale::saved()
         return;
     m_waiting = false;
     clock().cancelWake();
-    m_store.window().coverWords(QString());
-    SetErrorLog(QStringLiteral("sale of the paid order saved"));
+    if (m_hooks.words)
+        m_hooks.words(QString());
+    SetErrorLog(QStringLiteral("sale of paid %1 saved").arg(m_what));
 }
 
 void UnsavedSale::wakeLater()
@@ -95,20 +82,20 @@ void UnsavedSale::wakeLater()
 
 void UnsavedSale::tell()
 {
-    m_store.window().coverWords(unsavedSaleText(m_amount, m_staffCalled));
+    if (m_hooks.words)
+        m_hooks.words(unsavedSaleText(m_amount, m_staffCalled));
 }
 
 void UnsavedSale::callStaff()
 {
     m_staffCalled = true;
     // the kitchen and the text message read the store's own words
-    const QString reason = QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount);
-    bool sent = m_kitchenCall && m_kitchenCall(reason);
-    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
-        sent =
-            m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason) || sent;
-    m_store.window().devices().PlayVoice(Voice::ErrorCallStaff);
-    SetErrorLog(QStringLiteral("직원호출(주문저장안됨) %1원: %2")
+    const bool sent =
+        m_hooks.staffCall && m_hooks.staffCall(QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount));
+    if (m_hooks.staffSound)
+        m_hooks.staffSound();
+    SetErrorLog(QStringLiteral("직원호출(주문저장안됨) %1 %2원: %3")
+                    .arg(m_what)
                     .arg(m_amount)
                     .arg(sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
 }
@@ -119,30 +106,13 @@ void UnsavedSale::retry()
         return;
     if (!m_staffCalled && clock().nowMs() - m_since >= kStaffAfterMs)
         callStaff();
-    SetErrorLog(QStringLiteral("unsaved sale: the stored order resumed again"));
+    SetErrorLog(QStringLiteral("unsaved sale of %1: tried again").arg(m_what));
     m_inRetry = true;
-    // as a new start finds it: the order and its payments read from the store alone
-    if (ICart *cart = m_store.cart())
-        cart->clearCart();
-    const StartOutcome outcome = m_recovery.resumeStored();
+    if (m_hooks.tryAgain)
+        m_hooks.tryAgain();
     m_inRetry = false;
     if (!m_waiting)
         return; // sold: the screen is the next customer's
-    if (outcome == StartOutcome::NoOrder) {
-        // Nothing stored any more: its sale did commit and its outputs ran now.
-        openorder::StoredOrder order;
-        QString error;
-        if (openorder::readOpenOrder(m_store.database(), settings().CurPosNO, order, &error) && !order.found) {
-            SetErrorLog(QStringLiteral("unsaved sale: its order is no longer stored"));
-            if (m_screenBack)
-                m_screenBack();
-            saved();
-            return;
-        }
-        SetErrorLog(QStringLiteral("unsaved sale: store not read ") + error);
-    } else if (outcome == StartOutcome::OrderResumed) {
-        SetErrorLog(QStringLiteral("unsaved sale: the stored order is not paid in full, staff settle it"));
-    }
     tell();
     wakeLater();
 }
