@@ -17,6 +17,8 @@ QString unsavedSaleText(qint64 won, bool staffCalled)
         .arg(amount);
 }
 
+UnsavedSale::UnsavedSale() = default;
+
 UnsavedSale::~UnsavedSale()
 {
     if (m_waiting)

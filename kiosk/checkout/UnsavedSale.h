@@ -26,7 +26,7 @@ public:
         std::function<bool(const QString &)> staffCall; // the ticket and message; true when out
         std::function<void()> staffSound;               // the staff-call voice
     };
-    UnsavedSale() = default;
+    UnsavedSale();
     ~UnsavedSale();
     UnsavedSale(const UnsavedSale &) = delete;
     UnsavedSale &operator=(const UnsavedSale &) = delete;
