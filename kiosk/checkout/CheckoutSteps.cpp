@@ -9,6 +9,7 @@
 #include "checkout/CheckoutOutputs.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/DataModule.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -194,6 +195,10 @@ void CheckoutSteps::resumeUnsaved()
             return;
         }
         SetErrorLog(QStringLiteral("unsaved sale: store not read ") + error);
+        // the data module looks at its connection every so often and opens it again once the
+        // server answers (it stops looking at once when the connection stands)
+        if (DM)
+            DM->DBAfterDisconnect();
     } else if (outcome == StartOutcome::OrderResumed) {
         SetErrorLog(QStringLiteral("unsaved sale: the stored order is not paid in full, staff settle it"));
     }
