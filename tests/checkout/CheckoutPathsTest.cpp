@@ -1699,6 +1699,36 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     EXPECT_FALSE(out.voucherCode.isEmpty());
 }
 
+// The same order whose sale the store refuses at the start: the change is told once, not at
+// every try, and the sale is made once the store takes it, still with nothing paid out.
+TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeIsToldOnceWhileTheSaleWaitsForTheStore)
+{
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = rec.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    ASSERT_GT(payintent::open(co->database(),
+                              payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                                  QStringLiteral("purpose=change;command=$04,1,2000"))),
+              0);
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    restart();
+    for (qint64 t = 5000; t <= 20000; t += 5000)
+        clock.advanceTo(t);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("거스름돈 2,000원의 지급이 확인되지 않았습니다.")), 1);
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+    clock.advanceTo(25000);
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(cashRows().isEmpty());
+    EXPECT_TRUE(server.lines().isEmpty());
+}
+
 // A sale whose outputs a kill cut off: its open order and its mark are kept, and the start
 // runs what was left, the kitchen first, each ticket saying it is printed again.
 TEST_F(CheckoutPathsTest, OutputsCutOffByAKillRunAtTheStartKitchenFirst)
