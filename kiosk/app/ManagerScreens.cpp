@@ -1,4 +1,6 @@
 #include "app/ManagerScreens.h"
+#include "printing/CautionTicket.h"
+#include "printing/KitchenRoute.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
 #include "printing/CashReturnReceipt.h"
 #include "core/settings/Settings.h"
@@ -159,6 +161,9 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
     s.cash = cash;
     s.printer = m_printer;
     s.playVoice = playVoice;
+    s.staffCall = [this](const QString &reason) {
+        return sendCautionTicket(CheckoutDevices{cash, nullptr, kitNet, m_printer}, reason);
+    };
     TfmPREODER_Payment screen(order, s, parent);
     screen.exec();
 }

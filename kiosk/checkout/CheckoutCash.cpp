@@ -65,7 +65,9 @@ void CashCheckout::finishSale(bool changeKnown)
     window().say(msg(DSP_MSG_TAKE_CHANGE), true);
     // The change voucher is the customer's money on paper: one of the sale's outputs.
     QStringList outputs = m_steps.outputs().standardNames();
-    if (state > 0)
+    // A voucher handed out while the sale waited for the store is the customer's already.
+    const bool voucherOut = !rec.ORDER_TIME.isEmpty() && m_voucherPrintedFor == rec.ORDER_TIME.left(14);
+    if (state > 0 && !voucherOut)
         outputs << kChangeVoucherOutput;
     const bool saved = m_steps.outputs().saveSale(outputs);
     if (saved) {
@@ -75,8 +77,9 @@ void CashCheckout::finishSale(bool changeKnown)
         m_steps.outputs().run(outputs);
         if (changeKnown && state == 0 && rec.SEND_AMT < 0)
             window().devices().PlayVoice(Voice::TakeChange);
-    } else if (state > 0) {
+    } else if (state > 0 && !voucherOut) {
         m_change.printVoucher();
+        m_voucherPrintedFor = rec.ORDER_TIME.left(14);
     }
     if (QWidget *b = cashButton(); saved && b)
         b->setEnabled(true);
@@ -241,6 +244,17 @@ bool CashCheckout::completeResumed()
     const bool cashReceipt = !rec.CASH_APPR_NO.isEmpty();
     const int notesTaken = 10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
     const bool notes = notesTaken > 0 && notesTaken >= due;
+    // Points and coupons that pay it all, whose sale the store refused: the completion without a
+    // dialog, as when first paid. (Found so at a start, it is the customer's to finish.)
+    if (m_steps.unsaved().waiting() && due > 0 && rec.ACCEPT_AMT <= 0 && rec.pointUseAmount() >= rec.PAY_AMT
+        && !(card || prepaid || notes)) {
+        SetErrorLog(QStringLiteral("FirstAction: order %1 paid by points and coupons, completed").arg(rec.ORDER_TIME));
+        if (InactivityTimer *t = InactivityTimer::current())
+            t->tTimeOut.stop();
+        m_steps.showBackdrop();
+        completeWithoutDialog();
+        return true;
+    }
     if (due <= 0 || !(card || prepaid || cashReceipt || notes))
         return false;
     if (card || prepaid) {

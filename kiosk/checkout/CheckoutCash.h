@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class CheckoutChange;
 class CheckoutSteps;
 class CheckoutWindow;
@@ -38,4 +40,5 @@ private:
     CheckoutSteps &m_steps;
     CheckoutChange &m_change;
     bool m_backedOut = false;
+    QString m_voucherPrintedFor; // the order (stamp) whose change voucher went out before its sale
 };

@@ -440,7 +440,11 @@ bool CheckoutChange::settleResumed(int change)
         SetErrorLog(QStringLiteral("change %1 of order %2: pay-out outcome unknown, for staff")
                         .arg(change)
                         .arg(rec.ORDER_TIME));
-        DunmoMsg(changeUnknownText(change), 2);
+        // told once: a sale the store refuses is resumed again every few seconds
+        if (m_unknownToldFor != rec.ORDER_TIME.left(14)) {
+            m_unknownToldFor = rec.ORDER_TIME.left(14);
+            DunmoMsg(changeUnknownText(change), 2);
+        }
         return false;
     } else if (change > 0) {
         state = change;

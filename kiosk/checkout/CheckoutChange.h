@@ -133,5 +133,6 @@ private:
     CheckoutOrderStore &m_store;
     CheckoutPrintouts &m_printouts;
     ChangePayout m_payout;
+    QString m_unknownToldFor;               // the order (stamp) whose change of unknown outcome was told in a box
     std::unique_ptr<CashPayback> m_payback; // kept for a late answer
 };

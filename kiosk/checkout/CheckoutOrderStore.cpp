@@ -126,7 +126,7 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
                                     + QString::number(amount));
 }
 
-bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark)
+bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark, bool boxOnRefusal)
 {
     const OrderTotals t = m_cart->lastTotals();
     salesave::Options options = m_options;
@@ -136,8 +136,13 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
         *outputsMark = r.saved ? r.outputsMark : 0;
     if (r.saved && r.noticeDue)
         sendOrderNotice();
-    for (const QString &text : r.messages)
-        DunmoMsg(text, 2);
+    for (const QString &text : r.messages) {
+        // a box waits for a touch: a paid order's refused sale is tried again meanwhile
+        if (r.saved || boxOnRefusal)
+            DunmoMsg(text, 2);
+        else
+            SetErrorLog(QStringLiteral("sale not saved: ") + text);
+    }
     return r.saved;
 }
 

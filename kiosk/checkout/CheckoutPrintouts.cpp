@@ -56,13 +56,7 @@ void CheckoutPrintouts::CashReturnReceipt()
 
 bool CheckoutPrintouts::CautionPrn(const QString &reason)
 {
-    const TSettings &s = settings();
-    const QString job =
-        kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason), s.PosGrNo);
-    const DeviceSendResult r = sendKitchenJobByRoute(devices(), job);
-    if (r.sent == 0 && r.failed > 0)
-        SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
-    return r.sent > 0;
+    return sendCautionTicket(devices(), reason);
 }
 
 void CheckoutPrintouts::AdvKitPrnEx()

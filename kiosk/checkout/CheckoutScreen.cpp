@@ -25,6 +25,12 @@ void CheckoutWindow::showOverlay() const
     m_coverUnplanned = true;
 }
 
+void CheckoutWindow::coverWords(const QString &text) const
+{
+    if (m_window)
+        m_window->setCoverWords(text);
+}
+
 void CheckoutWindow::hideOverlayIn(int ms) const
 {
     m_coverUnplanned = false;

@@ -22,6 +22,8 @@ public:
     virtual void SetMSG(const QString &text, bool blink) = 0;
     virtual void FormClear() = 0;
     virtual void showOverlay() = 0; // imBack over everything under the logo
+    // Words in the middle of the cover while it is up (empty: none). A raised cover starts with none.
+    virtual void setCoverWords(const QString &text) = 0;
     virtual void LaguageReload() = 0;
     // The cover comes down after `ms` (0: at once).
     virtual void hideOverlayIn(int ms) = 0;
@@ -47,6 +49,8 @@ public:
     void showOverlay() const;
     void hideOverlayIn(int ms) const;
     void keepCovered() const { m_coverUnplanned = false; }
+    // Words on the cover (empty: none).
+    void coverWords(const QString &text) const;
     bool coverUnplanned() const { return m_coverUnplanned; }
 
 private:

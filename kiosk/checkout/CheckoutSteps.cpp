@@ -21,6 +21,7 @@
 #include "core/devices/InactivityWatchdog.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/PaymentOutcome.h"
+#include "sale/OpenOrder.h"
 
 #include <exception>
 #include "core/devices/VoicePrompt.h"
@@ -49,6 +50,18 @@ CheckoutSteps::CheckoutSteps(CheckoutOrderStore &store, SaleOutputRunner &output
     , m_outputs(outputs)
     , m_recovery(recovery)
 {
+    UnsavedSale::Hooks h;
+    h.tryAgain = [this] { resumeUnsaved(); };
+    h.words = [this](const QString &text) { m_store.window().coverWords(text); };
+    h.staffCall = [this](const QString &reason) {
+        bool sent = m_kitchenCall && m_kitchenCall(reason);
+        if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+            sent = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
+                   || sent;
+        return sent;
+    };
+    h.staffSound = [this] { m_store.window().devices().PlayVoice(Voice::ErrorCallStaff); };
+    m_unsaved.setHooks(std::move(h));
 }
 
 QList<CheckoutListRow> CheckoutSteps::listRows() const
@@ -143,13 +156,18 @@ bool CheckoutSteps::cancelledDialog(QWidget *btn)
 }
 
 // After a saved sale the screen is cleared for the next customer; after a sale that could
-// not be saved it stays covered, with the order and its payment kept for the resume.
+// not be saved it stays covered, with the order and its payment kept for the resume, which
+// runs again on the retry's clock until the store takes the sale.
 void CheckoutSteps::finishSoldScreen(bool clear)
 {
     if (!clear) {
         m_store.window().keepCovered();
+        const TORDER_REC_AMT &rec = m_store.order().record();
+        m_unsaved.notSaved(rec.ACCEPT_AMT > 0 ? rec.ACCEPT_AMT : rec.PAY_AMT,
+                           QStringLiteral("order ") + rec.ORDER_TIME);
         return;
     }
+    m_unsaved.saved();
     TCheckoutScreen *w = m_store.window().get();
     languageBack(w);
     if (!w)
@@ -157,6 +175,33 @@ void CheckoutSteps::finishSoldScreen(bool clear)
     w->FormClear();
     m_store.window().hideOverlayIn(3000);
     w->startIdleEntry();
+}
+
+void CheckoutSteps::resumeUnsaved()
+{
+    // as a new start finds it: the order and its payments read from the store alone
+    if (ICart *cart = m_store.cart())
+        cart->clearCart();
+    const StartOutcome outcome = m_recovery.resumeStored();
+    if (!m_unsaved.waiting())
+        return; // sold
+    if (outcome == StartOutcome::NoOrder) {
+        // Nothing stored any more: its sale did commit, and its outputs ran now.
+        openorder::StoredOrder order;
+        QString error;
+        if (openorder::readOpenOrder(m_store.database(), settings().CurPosNO, order, &error) && !order.found) {
+            SetErrorLog(QStringLiteral("unsaved sale: its order is no longer stored"));
+            finishSoldScreen(true);
+            return;
+        }
+        SetErrorLog(QStringLiteral("unsaved sale: store not read ") + error);
+        // the data module looks at its connection every so often and opens it again once the
+        // server answers (it stops looking at once when the connection stands)
+        if (DM)
+            DM->DBAfterDisconnect();
+    } else if (outcome == StartOutcome::OrderResumed) {
+        SetErrorLog(QStringLiteral("unsaved sale: the stored order is not paid in full, staff settle it"));
+    }
 }
 
 void CheckoutSteps::payTouchEnded()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
+#include "checkout/UnsavedSale.h"
 
 #include <QList>
 #include <QString>
@@ -25,6 +26,8 @@ public:
     // The staff-call ticket on the kitchen printers (the reason as the kitchen reads it); true
     // when it went out.
     void setKitchenCall(std::function<bool(const QString &reason)> call) { m_kitchenCall = std::move(call); }
+    // A paid order whose sale the store did not take, tried again until it is saved.
+    UnsavedSale &unsaved() { return m_unsaved; }
     ICheckoutDialogs *dialogs() const { return m_dialogs.get(); }
     CheckoutOrderStore &store() const { return m_store; }
     SaleOutputRunner &outputs() const { return m_outputs; }
@@ -57,6 +60,8 @@ public:
     void afterDialog(bool paid, QWidget *button);
     // The prepaid meal card's sale: saved with its tickets pending, then printed.
     void sellPrepaid();
+    // After a saved sale the screen is cleared for the next customer; after a sale that could
+    // not be saved it stays covered, says so, and the sale is tried again.
     void finishSoldScreen(bool clear);
 
     // A touch of a pay key, or a resumed order's completion, runs in one of these: as the
@@ -82,6 +87,8 @@ private:
     // the store set a telephone, the text message. Once per dialog; true when it went out.
     bool callStaff(const QString &what, qint64 amount);
     void payTouchEnded();
+    // A try of the paid order's sale: the start-up's resume of the stored order.
+    void resumeUnsaved();
     // A staff call about a payment of the order in progress went out (in this run of the kiosk).
     bool staffCalledForOrder() const;
 
@@ -90,6 +97,7 @@ private:
     StartupRecovery &m_recovery;
     std::shared_ptr<ICheckoutDialogs> m_dialogs;
     std::function<bool(const QString &)> m_kitchenCall;
+    UnsavedSale m_unsaved;
     bool m_fromDialog = false;  // the dialog opened last, until its end is told
     bool m_staffAsked = false;  // the dialog's staff call was made
     bool m_staffCalled = false; // and went out

@@ -106,7 +106,7 @@ bool TKioskCheckout::sellStaffSettled()
     rec.SEND_AMT = 0;
     const QStringList outputs = card ? m_outputs.standardNames() : QStringList{kPrepaidTicketsOutput};
     // Saved with its outputs pending: a kill before staff choose prints them at the restart.
-    if (!m_outputs.saveSale(outputs))
+    if (!m_outputs.saveSale(outputs, true))
         return false;
     m_staffOutputs = outputs;
     SetErrorLog(QStringLiteral("staff sale: order %1 sold, papers wait for staff").arg(rec.ORDER_TIME));

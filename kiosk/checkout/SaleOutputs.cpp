@@ -144,9 +144,9 @@ QStringList SaleOutputRunner::standardNames() const
     return saleOutputNames(checkoutOutputs(checkoutOutputInputs(m_outputs.orderTakeout())));
 }
 
-bool SaleOutputRunner::saveSale(const QStringList &outputs)
+bool SaleOutputRunner::saveSale(const QStringList &outputs, bool boxOnRefusal)
 {
-    return m_store.saleSave(outputs, &m_mark);
+    return m_store.saleSave(outputs, &m_mark, boxOnRefusal);
 }
 
 void SaleOutputRunner::runOne(const QString &name)

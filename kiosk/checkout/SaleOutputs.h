@@ -25,8 +25,9 @@ public:
 
     // The output sequence of this order by name.
     QStringList standardNames() const;
-    // The sale saved with `outputs` pending; true when saved.
-    bool saveSale(const QStringList &outputs);
+    // The sale saved with `outputs` pending; true when saved. A refusal is told in a box only
+    // when `boxOnRefusal` (staff's screens); a customer's paid order says it on the cover.
+    bool saveSale(const QStringList &outputs, bool boxOnRefusal = false);
     // Runs the outputs of the sale just saved, skipping those `done` already.
     void run(const QStringList &names, QStringList done = {});
     // The pending mark of the order of that stamp, id 0 when none.

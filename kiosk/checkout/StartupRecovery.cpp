@@ -349,6 +349,11 @@ StartOutcome StartupRecovery::startUp()
     // Without a cart (a checkout made for the pass alone) no order can be put back.
     if (!m_store.cart())
         return StartOutcome::NoOrder;
+    return resumeStored();
+}
+
+StartOutcome StartupRecovery::resumeStored()
+{
     if (!resumeOrder())
         return StartOutcome::NoOrder;
     return m_finishPaid && m_finishPaid() ? StartOutcome::OrderFinished : StartOutcome::OrderResumed;

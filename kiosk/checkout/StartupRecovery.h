@@ -27,6 +27,9 @@ public:
     void setFinishPaid(std::function<bool()> finishPaid) { m_finishPaid = std::move(finishPaid); }
     // The start-up sequence; the program runs it once, before the ordering screen takes a touch.
     StartOutcome startUp();
+    // The start-up's steps on the stored order: resumed and, when paid already, finished as
+    // a sale. The kiosk runs them again while a paid order's sale waits for the store.
+    StartOutcome resumeStored();
     // Rebuilds a stored open order (FirstAction); a sale whose outputs did not all run
     // has them run now. True when an order is on screen again.
     bool resumeOrder();

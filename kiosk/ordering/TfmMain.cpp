@@ -603,8 +603,34 @@ void TfmMain::showOverlay()
                               : QPixmap();
         imBack->setPicture(p);
     }
+    if (lCoverWords)
+        lCoverWords->hide();
     imBack->raise();
     imBack->show();
+}
+
+void TfmMain::setCoverWords(const QString &text)
+{
+    if (!imBack)
+        return;
+    if (!lCoverWords) {
+        lCoverWords = new QLabel(imBack);
+        lCoverWords->setObjectName(QStringLiteral("lCoverWords"));
+        lCoverWords->setAlignment(Qt::AlignCenter);
+        lCoverWords->setWordWrap(true);
+        lCoverWords->setAutoFillBackground(true);
+        lCoverWords->setStyleSheet(
+            QStringLiteral("QLabel#lCoverWords { background: white; color: black; border: 3px solid #c00000; }"));
+        QFont f = lCoverWords->font();
+        f.setPixelSize(30);
+        f.setBold(true);
+        lCoverWords->setFont(f);
+        const int margin = 40;
+        lCoverWords->setGeometry(margin, imBack->height() / 3, imBack->width() - 2 * margin, imBack->height() / 4);
+    }
+    lCoverWords->setText(text);
+    lCoverWords->setVisible(!text.isEmpty());
+    lCoverWords->raise();
 }
 
 void TfmMain::hideOverlayIn(int ms)

@@ -5,6 +5,7 @@
 #include "core/store/OrderRecord.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -63,6 +64,7 @@ public:
     void Timer2Timer();
     void Timer3Timer();
     void showOverlay() override; // imBack over everything under the logo
+    void setCoverWords(const QString &text) override;
     void hideOverlayIn(int ms) override;
     void startIdleEntry() override { Timer2.start(); }
     QWidget *payKey(PayKey key) const override;
@@ -109,6 +111,7 @@ public:
 
     int iPage = 0;
     QPointer<ClickLabel> imBack;
+    QPointer<QLabel> lCoverWords; // on imBack
     QString FormKeyCode;
 
     QTimer Timer1; // blinks the message line

@@ -296,6 +296,19 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
     connect(imVorla, &ClickLabel::clicked, this, [this] { imVorlaClick(imVorla); });
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, [this] { lMSG->setVisible(!lMSG->isVisible()); });
+    UnsavedSale::Hooks retry;
+    retry.tryAgain = [this] { retryBooking(); };
+    retry.words = [this](const QString &text) {
+        if (!text.isEmpty())
+            SetMSG(text, true);
+    };
+    retry.staffCall = m_s.staffCall;
+    retry.staffSound = [this] {
+        if (m_s.playVoice)
+            m_s.playVoice(Voice::ErrorCallStaff);
+    };
+    m_unsaved.setHooks(std::move(retry));
+    m_unsaved.setClock(m_s.saleRetryClock);
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] {
         if (imBack)
@@ -954,11 +967,10 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
     }
     if (!saved) {
-        // The payment stays on record and the pre-order selected: the next press books it.
+        // The payment stays on record and the pre-order selected: the screen books it again by
+        // itself until the store takes it.
         SetErrorLog(QStringLiteral("pre-order %1 paid in cash, not booked yet").arg(m_tableNo));
-        SetMSG(kNotBookedText, true);
-        Timer3.start(1000);
-        lockPayment(false);
+        notBooked();
         return;
     }
     QString tail = changePaid > 0 ? kChangePaidText.arg(QLocale().toString(changePaid)) : QString();
@@ -990,10 +1002,8 @@ void TfmPREODER_Payment::finishCard(const QString &how)
     }
     const QStringList outputs = saleOutputs();
     if (!book(outputs)) {
-        // the approval stands and the next press books it; staff read so, the screen open
-        SetMSG(kNotBookedText, true);
-        Timer3.start(1000);
-        lockPayment(false);
+        // the approval stands; the screen books it again by itself until the store takes it
+        notBooked();
         return;
     }
     if (m_s.playVoice)
@@ -1005,8 +1015,47 @@ void TfmPREODER_Payment::finishCard(const QString &how)
     sayPaid(how, amount, ordNo);
 }
 
+void TfmPREODER_Payment::notBooked()
+{
+    m_unsavedTable = m_tableNo;
+    m_unsaved.notSaved(totalTag, QStringLiteral("pre-order %1").arg(m_tableNo));
+    // staff may press again at once; the tries say on the line what they do
+    SetMSG(kNotBookedText, true);
+    Timer3.start(1000);
+    lockPayment(false);
+}
+
+// A try of the paid pre-order's booking while it stays chosen: what a press of its pay key does
+// with a payment on record (never asks for money again).
+void TfmPREODER_Payment::retryBooking()
+{
+    if (paying)
+        return; // staff's own press is booking it
+    if (m_tableNo != m_unsavedTable) {
+        SetErrorLog(
+            QStringLiteral("pre-order %1 not booked, another chosen: its next press books it").arg(m_unsavedTable));
+        m_unsaved.saved();
+        return;
+    }
+    QString error;
+    prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
+    if (!error.isEmpty()) {
+        SetErrorLog(QStringLiteral("pre-order %1: store not read, tried again: ").arg(m_tableNo) + error);
+        return;
+    }
+    lockPayment(true);
+    if (payHeld())
+        return;
+    // Nothing paid on record any more: its sale did commit; what it left to print runs now.
+    SetErrorLog(QStringLiteral("pre-order %1: no payment on record, booked before").arg(m_tableNo));
+    finishPendingOutputs();
+    m_unsaved.saved();
+    endPayment();
+}
+
 void TfmPREODER_Payment::selectedGone()
 {
+    m_unsaved.saved();
     LV->blockSignals(true);
     delete LV->currentItem();
     LV->setCurrentItem(nullptr);

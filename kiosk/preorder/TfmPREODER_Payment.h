@@ -2,6 +2,7 @@
 
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutDialogs.h"
+#include "checkout/UnsavedSale.h"
 #include "preorder/PreorderPayStore.h"
 #include "sale/MoneyGuard.h"
 
@@ -34,6 +35,9 @@ struct PreorderPayServices
     QString heldRowsFolder;                    // empty: the program folder's held cash rows
     // Called at each step of the booking's transaction (tests force a failure there).
     prepay::BookStep onBookingStep;
+    // The staff-call ticket on the kitchen printers; true when it went out.
+    std::function<bool(const QString &reason)> staffCall;
+    WaitClock *saleRetryClock = nullptr; // a refused booking's tries; nullptr: the real clock
 };
 
 // Staff settle the open pre-orders of this kiosk: list, items and totals of the touched one,
@@ -124,6 +128,9 @@ private:
     void afterCancel(moneyguard::Effect effect);
     void endPayment();
     void selectedGone();
+    // The booking of the paid pre-order refused: the screen tries again while it stays chosen.
+    void notBooked();
+    void retryBooking();
 
     OrderInProgress &m_order;
     PreorderPayServices m_s;
@@ -131,6 +138,8 @@ private:
     ChangePayout m_change;
     qint64 m_outputsMark = 0;
     QStringList m_vouchersPrinted; // voucher numbers this screen printed
+    UnsavedSale m_unsaved;         // a paid pre-order's refused booking, tried again
+    int m_unsavedTable = 0;        // the pre-order it is
     QString m_stamp;
     int m_posNo = 0, m_tableNo = 0;
     bool m_shown = false;

@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
+#include "support/TestWaitClock.h"
 
 #include "payment/cash/CashDispense.h"
 #include "checkout/CheckoutDialogs.h"
@@ -89,15 +90,21 @@ struct FakeDialogs : ICheckoutDialogs
         *hint = monthsHint;
         return true;
     }
+    // what a paying dialog stores with its approval (the row and its key in the open order)
+    std::function<void()> stored;
     bool payVorla(const VorlaRequest &r) override
     {
         calls << QStringLiteral("vorla");
         vorla = r;
+        if (pay && stored)
+            stored();
         return pay;
     }
     bool payPrepaid(int qty) override
     {
         calls << QStringLiteral("prepaid %1").arg(qty);
+        if (pay && stored)
+            stored();
         return pay;
     }
 };
@@ -524,6 +531,85 @@ TEST_F(CheckoutPathsTest, AnUnsavedSaleKeepsTheScreenCoveredOnEveryPath)
         EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("8,000"));
     }
     EXPECT_EQ(dialogs->calls, (QStringList{"vorla", "prepaid 1"}));
+}
+
+// On the paths beside the card and cash, a paid order whose sale the store refuses says so on
+// the cover and is sold once, by the payment it holds, at the first try after the store takes
+// it: Vorla, the prepaid meal card, a coupon that pays it all, and an order found paid at start.
+TEST_F(CheckoutPathsTest, ARefusedSaleIsSavedByTheRetryOnEveryPath)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> pay;
+        const char *sale; // CASH|CREDIT|ADVAMT|SALEAMT|REGSEQ|AREGSEQ
+        QStringList outputs, calls;
+    };
+    const auto stores = [&](const char *row, const char *key) {
+        dialogs->stored = [=, this] {
+            ASSERT_TRUE(exec(QString::fromUtf8(row)));
+            ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET %1").arg(QString::fromUtf8(key))));
+        };
+    };
+    const QStringList standard{"KitPrn", "OrderKitPrn", "PrintReceipt"};
+    // clang-format off
+    const Case cases[] = {
+        {"Vorla", [&] {
+             stores("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '30012345')", "CARDSEQ = 7");
+             co->imVorlaClick(nullptr);
+         }, "0|8000|0|0|7|0", standard, {"vorla"}},
+        {"prepaid", [&] {
+             stores("INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)", "ADVSEQ = 9");
+             co->PayPrePhis();
+         }, "0|0|8000|0|0|9", {}, {"prepaid 1"}},
+        {"a coupon paying it all", [&] {
+             rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
+             rec.COUPON_APPRAMT = 8000;
+             rec.ACCEPT_AMT = 0;
+             co->imPAYMENTClick(w->imPAYMENT);
+         }, "0|0|0|8000|0|0", standard, {}},
+        {"found paid at start", [&] {
+             ASSERT_TRUE(co->TableSave());
+             ASSERT_TRUE(exec(QStringLiteral("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (8, '1', '0', '12345678')")));
+             ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET CARDSEQ = 8")));
+             restart();
+         }, "0|8000|0|0|8|0", standard, {}},
+    };
+    // clang-format on
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")) && exec(QStringLiteral("DELETE FROM HSALE")));
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+        failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+        dialogs->calls.clear();
+        co->outputs.clear();
+        c.pay();
+        EXPECT_EQ(sales(), 0);
+        EXPECT_TRUE(covered());
+        ASSERT_TRUE(w->lCoverWords);
+        EXPECT_TRUE(w->lCoverWords->isVisible());
+        EXPECT_EQ(w->lCoverWords->text(),
+                  QStringLiteral("결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."));
+        clock.advanceTo(clock.now + 5000);
+        EXPECT_EQ(sales(), 0);
+        EXPECT_TRUE(co->saleWaitsForStore());
+
+        ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+        clock.advanceTo(clock.now + 5000);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, CREDIT, ADVAMT, SALEAMT, REGSEQ, AREGSEQ FROM HSALETOTAL")),
+                  QStringList{QString::fromUtf8(c.sale)});
+        EXPECT_EQ(openOrders(), 0);
+        EXPECT_EQ(co->outputs, c.outputs);
+        EXPECT_EQ(dialogs->calls, c.calls);
+        EXPECT_FALSE(co->saleWaitsForStore());
+        EXPECT_TRUE(waitUntil([&] { return !covered(); }));
+        EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+        dialogs->stored = nullptr;
+    }
+    EXPECT_TRUE(server.lines().isEmpty());
 }
 
 TEST_F(CheckoutPathsTest, ChangeNotJournalledBeforeARestartGoesOnAVoucher)
@@ -1611,6 +1697,36 @@ TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeGoesToStaffNotOnAVoucher)
     ASSERT_EQ(cashRows().size(), 1);
     EXPECT_TRUE(cashRows().at(0).startsWith(QStringLiteral("1|2000|2000|0|"))) << cashRows().at(0).toStdString();
     EXPECT_FALSE(out.voucherCode.isEmpty());
+}
+
+// The same order whose sale the store refuses at the start: the change is told once, not at
+// every try, and the sale is made once the store takes it, still with nothing paid out.
+TEST_F(CheckoutPathsTest, ChangeOfUnknownOutcomeIsToldOnceWhileTheSaleWaitsForTheStore)
+{
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    ASSERT_TRUE(co->TableSave());
+    CashLogRow log;
+    log.ORDNO = rec.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    ASSERT_GT(payintent::open(co->database(),
+                              payintent::forOrder(rec, payintent::Kind::Payout, 1, 2000, QStringLiteral("CASH"),
+                                                  QStringLiteral("purpose=change;command=$04,1,2000"))),
+              0);
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    restart();
+    for (qint64 t = 5000; t <= 20000; t += 5000)
+        clock.advanceTo(t);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("거스름돈 2,000원의 지급이 확인되지 않았습니다.")), 1);
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+    clock.advanceTo(25000);
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(openOrders(), 0);
+    EXPECT_TRUE(cashRows().isEmpty());
+    EXPECT_TRUE(server.lines().isEmpty());
 }
 
 // A sale whose outputs a kill cut off: its open order and its mark are kept, and the start

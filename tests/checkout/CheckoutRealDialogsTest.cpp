@@ -1229,6 +1229,139 @@ TEST_F(PaymentEndsBase, TheNextCustomerPaysByCardAndByCashAfterAnUnknownCard)
     EXPECT_EQ(sales(), 2) << w->lMSG->text().toStdString();
 }
 
+// ---- A paid order whose sale the store refuses ----
+
+struct UnsavedCase
+{
+    const char *name;
+    bool cash;    // cash with change (one 10,000 note for 8,000), else the card
+    int language; // 0 Korean, 1 English
+    const char *saving, *savingCalled;
+    QStringList outputs; // "output:device", each once
+};
+void PrintTo(const UnsavedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UnsavedSales
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<UnsavedCase>
+{
+protected:
+    int changePayouts() const
+    {
+        int n = 0;
+        for (const QByteArray &l : server.lines())
+            n += l.startsWith("$04") ? 1 : 0;
+        return n;
+    }
+};
+
+// The card is charged (or the cash taken and its change paid) and the store refuses the sale
+// for over a minute, then takes it. The cover says at once, in the language on view, that the
+// payment was received and the order is being saved; a minute on, staff are called once by the
+// kitchen ticket and the cover says so; when the store takes it the sale is made once with its
+// outputs once, nothing is charged or paid out again, the order screen comes back and the next
+// customer pays by touch. No restart.
+TEST_P(UnsavedSales, APaidOrderIsSavedOnceWhenTheStoreTakesIt)
+{
+    const UnsavedCase &c = GetParam();
+    language(c.language);
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    scriptCards({"77001234", "77001235"});
+    kioskSettings().TICKET_OPTION = c.cash ? 1 : 0;
+    failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+    clearDevices();
+    co->due = c.outputs;
+
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) // tiles: cash, card
+                touch(d, c.cash ? "Image2" : "Image3");
+        });
+        if (c.cash) {
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+            server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        }
+        touchPay();
+    }
+    EXPECT_EQ(sales(), 0);
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_TRUE(wrappedTextFits(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.saving));
+    render(w, QStringLiteral("sale waits for the store ") + QString::fromUtf8(c.name));
+
+    // refused on every try for a minute: nobody called before it
+    for (qint64 t = 5000; t < 60000; t += 5000) {
+        clock.advanceTo(t);
+        ASSERT_EQ(sales(), 0);
+    }
+    EXPECT_EQ(staffCalls(), 0);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    clock.advanceTo(60000);
+    EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; })) << staffCalls();
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.savingCalled));
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_TRUE(wrappedTextFits(w->lCoverWords));
+    render(w, QStringLiteral("staff called ") + QString::fromUtf8(c.name));
+    arrived(); // the staff call's ticket is no output of the sale
+    clock.advanceTo(85000);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(co->seen, QStringList{});
+
+    // the store takes it at the next try
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_HSALETOTAL")));
+    clock.advanceTo(90000);
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(co->seen, c.outputs);
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(clock.wakeAt, -1);                                     // no try is left set
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); })); // by the screen's own timer
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
+    if (c.cash) {
+        EXPECT_EQ(changePayouts(), 1);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+                  QStringList{QStringLiteral("3|2000|0")});
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+                  QStringList{QStringLiteral("8000|8000|10000|-2000")});
+    } else {
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CREDIT, TRIM(REGNO) FROM HSALETOTAL")),
+                  QStringList{QStringLiteral("8000|8000|77001234")});
+        EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
+    }
+
+    // the next customer pays by touch
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, UnsavedSales,
+    ::testing::Values(UnsavedCase{"card, Korean",
+                                  false,
+                                  0,
+                                  "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
+                                  "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
+                                  {"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"}},
+                      UnsavedCase{"cash with change, English",
+                                  true,
+                                  1,
+                                  "Your payment of 8,000 won was received. Saving your order... Please wait.",
+                                  "Your payment of 8,000 won was received. Saving your order... Staff are called.",
+                                  {"TicketPrn:receipt", "PrintReceipt:receipt"}}),
+    [](const auto &info) { return caseName(info.param.name); });
+
 // ---- A refusal on the way leaves the order screen to the customer ----
 
 // Cash touched in the chooser and refused: the cash machine may still be paying an earlier

@@ -270,6 +270,14 @@ public:
             m_card = std::make_unique<VirtualCard>(quint16(qEnvironmentVariableIntValue("KIOSK_VPCD_PORT")));
             m_card->lay(kMealCardAtr);
         }
+        if (path.refusedSales > 0)
+            // counted by a sequence, which a refused (rolled back) save still moves on
+            rows(QStringLiteral("CREATE EXCEPTION E_SALE_REFUSED 'the store refuses the sale'; "
+                                "CREATE SEQUENCE G_SALE_REFUSALS; COMMIT; SET TERM ^ ; "
+                                "CREATE TRIGGER T_SALE_REFUSED FOR HSALETOTAL BEFORE INSERT AS BEGIN "
+                                "IF (GEN_ID(G_SALE_REFUSALS, 1) <= %1) THEN EXCEPTION E_SALE_REFUSED; END ^ "
+                                "SET TERM ; ^ COMMIT")
+                     .arg(path.refusedSales));
         m_cashPort = unusedPort();
         m_machine.setProcessChannelMode(QProcess::MergedChannels);
         m_machine.start(kBin + QStringLiteral("localserver"),

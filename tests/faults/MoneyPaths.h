@@ -68,6 +68,9 @@ struct Path
     // "lost": approved at the network, its word lost on the way back; empty or "ok": approved);
     // the answer runs spoil the path's own turn as ever
     QString cardAnswers = {};
+    // the store refuses the first this many saves of a sale (the sale made after payment, then
+    // on the kiosk's own tries), so the paid order is sold by a try of its own; 0: none refused
+    int refusedSales = 0;
 };
 
 // Manager mode: the two top corners, user 1, password 1234.
@@ -188,6 +191,16 @@ inline const QList<Path> &paths()
                                      QStringLiteral("payment/TfmPAYMENT_02.cpp"), QStringLiteral("payment/TfmCOMPLETE_01.cpp"),
                                      QStringLiteral("app/StartupServices.cpp")},
          {}, {}, checkout(QStringLiteral("Image9"), kPointsTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {}, 10500, 0, true},
+        // paid, the sale refused by the store at the payment and at the kiosk's first try after
+        // it (5 s on), made at the second (10 s on): killed anywhere over the tries
+        {QStringLiteral("savewait-card"), QStringLiteral("card, the sale refused twice and saved by the kiosk's try"),
+         Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, 14500, 0, true, {}, 2},
+        {QStringLiteral("savewait-cash"), QStringLiteral("cash with change, the sale refused twice and saved by the kiosk's try"),
+         Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     kDispense},
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},

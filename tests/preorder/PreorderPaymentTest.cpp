@@ -213,6 +213,11 @@ public:
         s.dispenseLimitMs = dispenseLimitMs;
         s.dispenseClock = dispenseClock;
         s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
+        s.saleRetryClock = &retryClock;
+        s.staffCall = [this](const QString &reason) {
+            staffCalls << reason;
+            return true;
+        };
         s.onBookingStep = [this](const char *step, QString *error) {
             if (onStep)
                 onStep(step);
@@ -275,6 +280,8 @@ public:
     QString failAt;
     std::function<void(const char *)> onStep;
     int iseq = 0;
+    TestWaitClock retryClock; // a refused booking's tries
+    QStringList staffCalls;   // the staff-call tickets' reasons
 };
 
 TEST(PreorderStamp, MasksAndUnmasks)
@@ -767,6 +774,55 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12|30001234")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+}
+
+// A paid pre-order whose booking the store refuses is booked by the screen itself while it stays
+// chosen: the line says the payment was received and it is being saved, staff are called once a
+// minute on, and the first try after the store takes it books it once without asking the card
+// again. Another pre-order chosen meanwhile ends the tries: its own next press books it.
+TEST_F(PreorderPaymentTest, ARefusedBookingIsTriedAgainUntilTheStoreTakesIt)
+{
+    const auto sales = [&] { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); };
+    storeThree();
+    store(4, QStringLiteral("20240315111213"), QStringLiteral("01011112222"), 33,
+          {{"B001", "소주", 5000, 1, 5000, "과세"}});
+    TfmPREODER_Payment &w = open();
+    select(3);
+    failAt = QStringLiteral("lines");
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
+    EXPECT_EQ(sales(), 0);
+    for (qint64 t = 5000; t < 60000; t += 5000) {
+        retryClock.advanceTo(t);
+        ASSERT_EQ(sales(), 0);
+    }
+    EXPECT_EQ(w.lMSG->text(),
+              QStringLiteral("결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."));
+    EXPECT_TRUE(staffCalls.isEmpty());
+    retryClock.advanceTo(60000);
+    EXPECT_EQ(staffCalls, QStringList{QStringLiteral("결제완료 주문저장안됨 5000원")});
+    EXPECT_TRUE(voices.contains(215));
+    EXPECT_EQ(w.lMSG->text(),
+              QStringLiteral("결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다."));
+
+    failAt.clear();
+    retryClock.advanceTo(65000);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
+              QStringList{QStringLiteral("5000|12")});
+    EXPECT_EQ(dialogs->cardRequests, 1);
+    EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 0);
+    EXPECT_EQ(retryClock.wakeAt, -1);
+    EXPECT_EQ(staffCalls.size(), 1);
+
+    // refused again for the next one, which staff leave for another: no try books it
+    select(2);
+    failAt = QStringLiteral("lines");
+    ASSERT_TRUE(waitTouchable(w.imCREDIT));
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
+    select(4);
+    failAt.clear();
+    retryClock.advanceTo(70000);
+    EXPECT_EQ(sales(), 1);
+    EXPECT_EQ(retryClock.wakeAt, -1);
 }
 
 TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)

@@ -1,0 +1,120 @@
+// A paid order whose sale the store did not take, saved by the kiosk itself (UnsavedSale.h).
+#include "checkout/UnsavedSale.h"
+
+#include "core/runtime/Log.h"
+#include "core/runtime/WaitClock.h"
+#include "core/settings/Language.h"
+
+#include <QLocale>
+
+QString unsavedSaleText(qint64 won, bool staffCalled)
+{
+    const QString amount = QLocale(QLocale::Korean).toString(won);
+    return (staffCalled ? shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
+                                    "Your payment of %1 won was received. Saving your order... Staff are called.")
+                        : shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
+                                    "Your payment of %1 won was received. Saving your order... Please wait."))
+        .arg(amount);
+}
+
+UnsavedSale::UnsavedSale() = default;
+
+UnsavedSale::~UnsavedSale()
+{
+    if (m_waiting)
+        clock().cancelWake();
+}
+
+void UnsavedSale::setClock(WaitClock *clock)
+{
+    if (m_waiting)
+        this->clock().cancelWake();
+    m_clock = clock;
+    if (m_waiting && !m_inRetry)
+        wakeLater();
+}
+
+WaitClock &UnsavedSale::clock()
+{
+    if (m_clock)
+        return *m_clock;
+    if (!m_systemClock)
+        m_systemClock = std::make_unique<SystemWaitClock>();
+    return *m_systemClock;
+}
+
+void UnsavedSale::notSaved(qint64 won, const QString &what)
+{
+    if (m_inRetry)
+        return; // the try under way sets the next one
+    if (!m_waiting) {
+        m_waiting = true;
+        m_staffCalled = false;
+        m_since = clock().nowMs();
+        m_amount = won;
+        m_what = what;
+        SetErrorLog(QStringLiteral("sale of paid %1 (%2) not saved: tried again every %3 ms")
+                        .arg(what)
+                        .arg(won)
+                        .arg(kRetryEveryMs));
+    }
+    tell();
+    wakeLater();
+}
+
+void UnsavedSale::saved()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    clock().cancelWake();
+    if (m_hooks.words)
+        m_hooks.words(QString());
+    SetErrorLog(QStringLiteral("sale of paid %1 saved").arg(m_what));
+}
+
+void UnsavedSale::wakeLater()
+{
+    qint64 in = kRetryEveryMs;
+    // the staff call comes on its minute, not at the next try after it
+    if (!m_staffCalled)
+        in = qBound<qint64>(0, m_since + kStaffAfterMs - clock().nowMs(), in);
+    clock().wakeIn(in, [this] { retry(); });
+}
+
+void UnsavedSale::tell()
+{
+    if (m_hooks.words)
+        m_hooks.words(unsavedSaleText(m_amount, m_staffCalled));
+}
+
+void UnsavedSale::callStaff()
+{
+    m_staffCalled = true;
+    // the kitchen and the text message read the store's own words
+    const bool sent =
+        m_hooks.staffCall && m_hooks.staffCall(QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount));
+    if (m_hooks.staffSound)
+        m_hooks.staffSound();
+    SetErrorLog(QStringLiteral("직원호출(주문저장안됨) %1 %2원: %3")
+                    .arg(m_what)
+                    .arg(m_amount)
+                    .arg(sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+}
+
+void UnsavedSale::retry()
+{
+    if (!m_waiting || m_inRetry)
+        return;
+    if (!m_staffCalled && clock().nowMs() - m_since >= kStaffAfterMs)
+        callStaff();
+    SetErrorLog(QStringLiteral("unsaved sale of %1: tried again").arg(m_what));
+    m_inRetry = true;
+    if (m_hooks.tryAgain)
+        m_hooks.tryAgain();
+    m_inRetry = false;
+    if (!m_waiting)
+        return; // sold: the screen is the next customer's
+    tell();
+    wakeLater();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class WaitClock;
+
+// Told on the cover, in the language on view, while a paid order's sale waits for the store:
+// the payment of `won` is received and the order is being saved; once staff are called, so.
+QString unsavedSaleText(qint64 won, bool staffCalled);
+
+// A paid order whose sale the store did not take: the cover says so and the kiosk saves it
+// itself. Every so often it tries again through its owner's own resume of the stored order
+// (which sells a paid order once and runs its outputs); the owner tells the outcome (saved,
+// notSaved). A minute on, staff are called by what needs no store (the kitchen's staff-call
+// ticket, the text message, the voice) and the tries go on. A kill at any moment leaves the
+// stored order to the next start.
+class UnsavedSale
+{
+public:
+    struct Hooks
+    {
+        std::function<void()> tryAgain;                 // the resume; it tells the outcome
+        std::function<void(const QString &)> words;     // on the cover (empty: none)
+        std::function<bool(const QString &)> staffCall; // the ticket and message; true when out
+        std::function<void()> staffSound;               // the staff-call voice
+    };
+    UnsavedSale();
+    ~UnsavedSale();
+    UnsavedSale(const UnsavedSale &) = delete;
+    UnsavedSale &operator=(const UnsavedSale &) = delete;
+
+    static constexpr int kRetryEveryMs = 5000;
+    static constexpr int kStaffAfterMs = 60000;
+
+    void setHooks(Hooks hooks) { m_hooks = std::move(hooks); }
+    // The clock the tries are set on (tests hand theirs; nullptr: the real one).
+    void setClock(WaitClock *clock);
+
+    // The sale of the paid order (`won`, named `what` in the log) was not saved: the words go on
+    // the cover and the next try is set (from inside a try: the next one, the first's amount kept).
+    void notSaved(qint64 won, const QString &what);
+    // The sale was saved (or is no longer to be made): no more tries, the words go.
+    void saved();
+    bool waiting() const { return m_waiting; }
+
+private:
+    void retry();
+    void wakeLater();
+    void callStaff();
+    void tell();
+    WaitClock &clock();
+
+    Hooks m_hooks;
+    WaitClock *m_clock = nullptr;
+    std::unique_ptr<WaitClock> m_systemClock;
+    bool m_waiting = false;
+    bool m_inRetry = false;
+    bool m_staffCalled = false; // the call was made (whether or not anything took it)
+    qint64 m_since = 0;         // the clock's time of the first refusal
+    qint64 m_amount = 0;
+    QString m_what;
+};
