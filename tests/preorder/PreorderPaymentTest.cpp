@@ -376,9 +376,9 @@ TEST_F(PreorderPaymentTest, NothingSelectedPaysNothing)
 {
     TfmPREODER_Payment &w = open();
     EXPECT_EQ(w.LV->topLevelItemCount(), 0);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
@@ -395,20 +395,20 @@ TEST_F(PreorderPaymentTest, DeletionAskedNoKeepsItAndOkRemovesBothTablesRows)
         if (auto *m = qobject_cast<TfmMessage *>(QApplication::activeModalWidget()))
             m->done(TfmMessage::mrNo);
     });
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 2);
     EXPECT_EQ(rec.PAY_AMT, 11000);
 
     qputenv("KIOSK_TEST_MSGBOX", "OK");
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO IN (1, 3)")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(w.lQTY->text(), QStringLiteral("0"));
     EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("0"));
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
@@ -511,7 +511,7 @@ void PreorderChange::payTheChange(bool atTheLimit)
     }
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
 
     if (race)
         EXPECT_TRUE(race->limitPassed);
@@ -587,7 +587,7 @@ TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("1|9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
@@ -644,7 +644,10 @@ public:
     {
         side.dialogs->cashIn = notes;
         paying = side.screen.get();
-        side.screen->imCASHClick(side.screen->imCASH);
+        // both screens fill the display: the one paid is brought in front of the staff member
+        side.screen->raise();
+        side.screen->activateWindow();
+        ASSERT_TRUE(fingerTouchWhenFree(side.screen->imCASH));
     }
 
     Side a, b;
@@ -723,18 +726,18 @@ TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBook
     TfmPREODER_Payment &w = open();
     select(2);
     failAt = QStringLiteral("lines");
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 1);
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2")); // still selected
     EXPECT_FALSE(w.paying);
     // a paid pre-order is not deleted
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 1);
 
     failAt.clear();
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1); // no second payment
     EXPECT_EQ(dispenses().size(), 1);                                   // no second pay-out
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, PSEQ FROM KIOSK_CASH")),
@@ -758,7 +761,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
         }
     };
     failAt = QStringLiteral("delete");
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("card 0 5000 table 3")});
     EXPECT_EQ(dialogs->keyAtPay, QStringLiteral("12"));
     EXPECT_EQ(keyInSale, QStringLiteral("12"));
@@ -769,7 +772,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
 
     failAt.clear();
     rec.CARDSEQ = 0; // whatever the screen held, the store decides
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12|30001234")});
@@ -831,12 +834,12 @@ TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)
     dialogs->pay = false;
     TfmPREODER_Payment &w = open();
     select(3);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
     EXPECT_EQ(rec.PAY_AMT, 5000);
     EXPECT_TRUE(waitUntil([&] { return !w.imBack->isVisible(); }));
     dialogs->pay = true;
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
 }
 
@@ -855,7 +858,7 @@ TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThous
                                                 "A003\x01공기밥\x01"
                                                 "41000\x01"
                                                 "1\x03"));
-    w.imVorlaClick(w.imVorla);
+    ASSERT_TRUE(fingerTouch(w.imVorla));
     EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("vorla table 2")});
     EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("00"));
     EXPECT_EQ(dialogs->vorla.GetAmount, 50000);
@@ -864,7 +867,7 @@ TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThous
     dialogs->calls.clear();
     dialogs->cardKey = 13;
     select(3);
-    w.imVorlaClick(w.imVorla);
+    ASSERT_TRUE(fingerTouch(w.imVorla));
     EXPECT_EQ(dialogs->calls, (QStringList{QStringLiteral("months 50001"), QStringLiteral("vorla table 3")}));
     EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("03"));
     EXPECT_EQ(dialogs->vorla.ProdName, QStringLiteral("소주"));
@@ -892,7 +895,7 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     const QString code = tdb.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
     ASSERT_FALSE(code.isEmpty());
 
@@ -1074,7 +1077,7 @@ TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(3);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     ASSERT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
     rec.CARD_NO = QStringLiteral("9411123412341234");
     rec.CARD_AMT = 5000;
@@ -1467,7 +1470,7 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
               (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("3|") + key}));
     EXPECT_EQ(count("HSALETOTAL"), 0);
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3"));
-    w.Image10Click(); // a paid pre-order is never deleted
+    ASSERT_TRUE(fingerTouch(w.Image10)); // a paid pre-order is never deleted
     EXPECT_EQ(cardSeqOf(3), key);
 
     failAt.clear();
@@ -1743,7 +1746,7 @@ TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
         dialogs->cashIn = c.cashIn;
         TfmPREODER_Payment &w = open();
         select(c.table);
-        w.imCASHClick(w.imCASH);
+        ASSERT_TRUE(fingerTouch(w.imCASH));
         ASSERT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
                            {stamp}),
                   QStringList{QStringLiteral("1|%1|%1|0").arg(c.due)});
@@ -1797,7 +1800,7 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         dialogs->cashIn = c.cashIn;
         TfmPREODER_Payment &w = open();
         select(c.table);
-        w.imCASHClick(w.imCASH);
+        ASSERT_TRUE(fingerTouch(w.imCASH));
         screen.reset();
         dispenseClock = nullptr;
         const QStringList voucher = tdb.rows(
@@ -1848,12 +1851,12 @@ TEST_F(PreorderPaymentTest, PaidChangeIsHeldOnDiskWhileTheJournalRefusesIt)
     TfmPREODER_Payment &w = open();
     select(2);
     failAt = QStringLiteral("lines");
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
     EXPECT_EQ(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).size(), 1);
 
     failAt.clear();
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
@@ -1923,7 +1926,7 @@ TEST_F(PreorderKill, NotesCountedBeforeTheKillAreHandedToTheCashDialog)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dialogs->recvGiven, QList<int>{10000});
     EXPECT_EQ(dispenses(), QStringList{QStringLiteral("$04,1,9000")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
@@ -1943,15 +1946,15 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
 
     TfmPREODER_Payment &w = open();
     select(3);
-    const std::pair<const char *, std::function<void()>> presses[] = {
-        {"delete", [&] { w.Image10Click(); }},
-        {"card", [&] { w.imCREDITClick(w.imCREDIT); }},
-        {"vorla", [&] { w.imVorlaClick(w.imVorla); }},
-        {"cash", [&] { w.imCASHClick(w.imCASH); }},
+    const std::pair<const char *, ClickLabel *> keys[] = {
+        {"delete", w.Image10},
+        {"card", w.imCREDIT},
+        {"vorla", w.imVorla},
+        {"cash", w.imCASH},
     };
-    for (const auto &[name, press] : presses) {
+    for (const auto &[name, key] : keys) {
         SCOPED_TRACE(name);
-        press();
+        ASSERT_TRUE(fingerTouch(key));
         EXPECT_TRUE(dialogs->calls.isEmpty());
         EXPECT_FALSE(w.paying);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 1);
@@ -1962,7 +1965,7 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
     // staff find it was not charged: the pre-order is paid once
     ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(
         intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("승인 안됨")));
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12")});
@@ -1981,7 +1984,7 @@ TEST_F(PreorderKill, ChangeOfUnknownOutcomeIsNeitherPaidAgainNorVouchered)
 
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_TRUE(dialogs->calls.isEmpty()); // its notes pay it
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0);
@@ -2023,7 +2026,7 @@ TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_TRUE(dialogs->calls.isEmpty());
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, PSEQ FROM KIOSK_CASH")),

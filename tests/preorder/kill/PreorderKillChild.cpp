@@ -26,6 +26,7 @@
 #include "preorder/TfmPREODER_Payment.h"
 #include "sale/OrderPaymentKey.h"
 #include "sale/MoneyGuard.h"
+#include "support/Finger.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -170,9 +171,12 @@ int main(int argc, char **argv)
         return 2;
     }
     screen.LV->setCurrentItem(row);
-    if (env("PREORDER_KILL_PAY") == QLatin1String("card"))
-        screen.imCREDITClick(screen.imCREDIT);
-    else
-        screen.imCASHClick(screen.imCASH);
+    // pressed by a finger, as staff press it: a key covered or disabled is no start
+    ClickLabel *key = env("PREORDER_KILL_PAY") == QLatin1String("card") ? screen.imCREDIT : screen.imCASH;
+    if (const ::testing::AssertionResult free = waitTouchable(key); !free) {
+        std::fprintf(stderr, "pay key not touchable: %s\n", free.message());
+        return 2;
+    }
+    fingerTouch(key);
     return 0;
 }
