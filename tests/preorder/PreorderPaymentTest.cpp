@@ -239,11 +239,17 @@ public:
                 return screen->LV->topLevelItem(i);
         return nullptr;
     }
+    // Staff touch the pre-order's row in the list, once the cover a payment leaves over the list
+    // for a moment has come down.
     void select(int table)
     {
         QTreeWidgetItem *it = rowOfTable(table);
         ASSERT_TRUE(it);
-        screen->LV->setCurrentItem(it);
+        QWidget *rows = screen->LV->viewport();
+        const QPoint at = screen->LV->visualItemRect(it).center();
+        waitUntil([&] { return bool(customerCanTouchAt(rows, at)); });
+        ASSERT_TRUE(fingerTouchAt(rows, at));
+        ASSERT_EQ(screen->LV->currentItem(), it);
     }
     void connectCash()
     {
@@ -632,21 +638,31 @@ public:
         side.screen->show();
         ASSERT_TRUE(waitExposed(side.screen.get()));
     }
+    // Both screens fill the display: the one worked on is brought in front of the staff member.
+    static void inFront(Side &side)
+    {
+        side.screen->raise();
+        side.screen->activateWindow();
+    }
     void choose(Side &side)
     {
+        inFront(side);
         QTreeWidget *lv = side.screen->LV;
+        QTreeWidgetItem *row = nullptr;
         for (int i = 0; i < lv->topLevelItemCount(); ++i)
             if (lv->topLevelItem(i)->text(1).toInt() == side.table)
-                lv->setCurrentItem(lv->topLevelItem(i));
+                row = lv->topLevelItem(i);
+        ASSERT_TRUE(row);
+        const QPoint at = lv->visualItemRect(row).center();
+        waitUntil([&] { return bool(customerCanTouchAt(lv->viewport(), at)); });
+        ASSERT_TRUE(fingerTouchAt(lv->viewport(), at));
         ASSERT_EQ(side.screen->sTmpTABLE_NO.toInt(), side.table);
     }
     void payCash(Side &side, int notes)
     {
         side.dialogs->cashIn = notes;
         paying = side.screen.get();
-        // both screens fill the display: the one paid is brought in front of the staff member
-        side.screen->raise();
-        side.screen->activateWindow();
+        inFront(side);
         ASSERT_TRUE(fingerTouchWhenFree(side.screen->imCASH));
     }
 
