@@ -239,11 +239,17 @@ public:
                 return screen->LV->topLevelItem(i);
         return nullptr;
     }
+    // Staff touch the pre-order's row in the list, once the cover a payment leaves over the list
+    // for a moment has come down.
     void select(int table)
     {
         QTreeWidgetItem *it = rowOfTable(table);
         ASSERT_TRUE(it);
-        screen->LV->setCurrentItem(it);
+        QWidget *rows = screen->LV->viewport();
+        const QPoint at = screen->LV->visualItemRect(it).center();
+        waitUntil([&] { return bool(customerCanTouchAt(rows, at)); });
+        ASSERT_TRUE(fingerTouchAt(rows, at));
+        ASSERT_EQ(screen->LV->currentItem(), it);
     }
     void connectCash()
     {
@@ -376,9 +382,9 @@ TEST_F(PreorderPaymentTest, NothingSelectedPaysNothing)
 {
     TfmPREODER_Payment &w = open();
     EXPECT_EQ(w.LV->topLevelItemCount(), 0);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
@@ -395,20 +401,20 @@ TEST_F(PreorderPaymentTest, DeletionAskedNoKeepsItAndOkRemovesBothTablesRows)
         if (auto *m = qobject_cast<TfmMessage *>(QApplication::activeModalWidget()))
             m->done(TfmMessage::mrNo);
     });
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 2);
     EXPECT_EQ(rec.PAY_AMT, 11000);
 
     qputenv("KIOSK_TEST_MSGBOX", "OK");
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO IN (1, 3)")).toInt(), 2);
     EXPECT_EQ(w.LV->topLevelItemCount(), 1);
     EXPECT_EQ(w.lQTY->text(), QStringLiteral("0"));
     EXPECT_EQ(w.lTOTAL->text(), QStringLiteral("0"));
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문1]"));
     EXPECT_TRUE(dialogs->calls.isEmpty());
 }
@@ -511,7 +517,7 @@ void PreorderChange::payTheChange(bool atTheLimit)
     }
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
 
     if (race)
         EXPECT_TRUE(race->limitPassed);
@@ -587,7 +593,7 @@ TEST_F(PreorderPaymentTest, ChangeWithTheLinkDownOwesItAll)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")),
               QStringList{QStringLiteral("1|9000")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
@@ -632,19 +638,32 @@ public:
         side.screen->show();
         ASSERT_TRUE(waitExposed(side.screen.get()));
     }
+    // Both screens fill the display: the one worked on is brought in front of the staff member.
+    static void inFront(Side &side)
+    {
+        side.screen->raise();
+        side.screen->activateWindow();
+    }
     void choose(Side &side)
     {
+        inFront(side);
         QTreeWidget *lv = side.screen->LV;
+        QTreeWidgetItem *row = nullptr;
         for (int i = 0; i < lv->topLevelItemCount(); ++i)
             if (lv->topLevelItem(i)->text(1).toInt() == side.table)
-                lv->setCurrentItem(lv->topLevelItem(i));
+                row = lv->topLevelItem(i);
+        ASSERT_TRUE(row);
+        const QPoint at = lv->visualItemRect(row).center();
+        waitUntil([&] { return bool(customerCanTouchAt(lv->viewport(), at)); });
+        ASSERT_TRUE(fingerTouchAt(lv->viewport(), at));
         ASSERT_EQ(side.screen->sTmpTABLE_NO.toInt(), side.table);
     }
     void payCash(Side &side, int notes)
     {
         side.dialogs->cashIn = notes;
         paying = side.screen.get();
-        side.screen->imCASHClick(side.screen->imCASH);
+        inFront(side);
+        ASSERT_TRUE(fingerTouchWhenFree(side.screen->imCASH));
     }
 
     Side a, b;
@@ -723,18 +742,18 @@ TEST_F(PreorderPaymentTest, CashBookingFailureKeepsThePaymentAndTheNextPressBook
     TfmPREODER_Payment &w = open();
     select(2);
     failAt = QStringLiteral("lines");
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE WHERE TABLENO = 2")).toInt(), 2);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 1);
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2")); // still selected
     EXPECT_FALSE(w.paying);
     // a paid pre-order is not deleted
-    w.Image10Click();
+    ASSERT_TRUE(fingerTouch(w.Image10));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 1);
 
     failAt.clear();
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1); // no second payment
     EXPECT_EQ(dispenses().size(), 1);                                   // no second pay-out
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT, PSEQ FROM KIOSK_CASH")),
@@ -758,7 +777,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
         }
     };
     failAt = QStringLiteral("delete");
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("card 0 5000 table 3")});
     EXPECT_EQ(dialogs->keyAtPay, QStringLiteral("12"));
     EXPECT_EQ(keyInSale, QStringLiteral("12"));
@@ -769,7 +788,7 @@ TEST_F(PreorderPaymentTest, CardKeyIsInThePreorderBeforeTheSaleAndAFailedBooking
 
     failAt.clear();
     rec.CARDSEQ = 0; // whatever the screen held, the store decides
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ, REGNO FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12|30001234")});
@@ -831,12 +850,12 @@ TEST_F(PreorderPaymentTest, CardDialogCancelledKeepsThePreorderSelected)
     dialogs->pay = false;
     TfmPREODER_Payment &w = open();
     select(3);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문14]"));
     EXPECT_EQ(rec.PAY_AMT, 5000);
     EXPECT_TRUE(waitUntil([&] { return !w.imBack->isVisible(); }));
     dialogs->pay = true;
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
 }
 
@@ -855,7 +874,7 @@ TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThous
                                                 "A003\x01공기밥\x01"
                                                 "41000\x01"
                                                 "1\x03"));
-    w.imVorlaClick(w.imVorla);
+    ASSERT_TRUE(fingerTouch(w.imVorla));
     EXPECT_EQ(dialogs->calls, QStringList{QStringLiteral("vorla table 2")});
     EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("00"));
     EXPECT_EQ(dialogs->vorla.GetAmount, 50000);
@@ -864,7 +883,7 @@ TEST_F(PreorderPaymentTest, VorlaSendsTheProductsAndAsksForMonthsAboveFiftyThous
     dialogs->calls.clear();
     dialogs->cardKey = 13;
     select(3);
-    w.imVorlaClick(w.imVorla);
+    ASSERT_TRUE(fingerTouch(w.imVorla));
     EXPECT_EQ(dialogs->calls, (QStringList{QStringLiteral("months 50001"), QStringLiteral("vorla table 3")}));
     EXPECT_EQ(dialogs->vorla.MonthDiv, QStringLiteral("03"));
     EXPECT_EQ(dialogs->vorla.ProdName, QStringLiteral("소주"));
@@ -892,7 +911,7 @@ TEST_F(PreorderPaymentTest, CashReceiptAndVoucherBytes)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     const QString code = tdb.scalar(QStringLiteral("SELECT BARCODENO FROM KIOSK_CASH")).toString().trimmed();
     ASSERT_FALSE(code.isEmpty());
 
@@ -1074,7 +1093,7 @@ TEST_F(PreorderPaymentTest, PrintedCardNumberIsMaskedInTheLog)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(3);
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     ASSERT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 1);
     rec.CARD_NO = QStringLiteral("9411123412341234");
     rec.CARD_AMT = 5000;
@@ -1467,7 +1486,7 @@ TEST_F(PreorderRealDialogs, CardApprovalIsKeptInThePreorderAndBookedOnce)
               (QStringList{QStringLiteral("1|0"), QStringLiteral("2|0"), QStringLiteral("3|") + key}));
     EXPECT_EQ(count("HSALETOTAL"), 0);
     EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("3"));
-    w.Image10Click(); // a paid pre-order is never deleted
+    ASSERT_TRUE(fingerTouch(w.Image10)); // a paid pre-order is never deleted
     EXPECT_EQ(cardSeqOf(3), key);
 
     failAt.clear();
@@ -1743,7 +1762,7 @@ TEST_F(PreorderPaymentTest, LateChangeLowersTheVoucher)
         dialogs->cashIn = c.cashIn;
         TfmPREODER_Payment &w = open();
         select(c.table);
-        w.imCASHClick(w.imCASH);
+        ASSERT_TRUE(fingerTouch(w.imCASH));
         ASSERT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, OUTAMT FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
                            {stamp}),
                   QStringList{QStringLiteral("1|%1|%1|0").arg(c.due)});
@@ -1797,7 +1816,7 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         dialogs->cashIn = c.cashIn;
         TfmPREODER_Payment &w = open();
         select(c.table);
-        w.imCASHClick(w.imCASH);
+        ASSERT_TRUE(fingerTouch(w.imCASH));
         screen.reset();
         dispenseClock = nullptr;
         const QStringList voucher = tdb.rows(
@@ -1848,12 +1867,12 @@ TEST_F(PreorderPaymentTest, PaidChangeIsHeldOnDiskWhileTheJournalRefusesIt)
     TfmPREODER_Payment &w = open();
     select(2);
     failAt = QStringLiteral("lines");
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
     EXPECT_EQ(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).size(), 1);
 
     failAt.clear();
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
@@ -1923,7 +1942,7 @@ TEST_F(PreorderKill, NotesCountedBeforeTheKillAreHandedToTheCashDialog)
     dialogs->cashIn = 20000;
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(dialogs->recvGiven, QList<int>{10000});
     EXPECT_EQ(dispenses(), QStringList{QStringLiteral("$04,1,9000")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
@@ -1943,15 +1962,15 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
 
     TfmPREODER_Payment &w = open();
     select(3);
-    const std::pair<const char *, std::function<void()>> presses[] = {
-        {"delete", [&] { w.Image10Click(); }},
-        {"card", [&] { w.imCREDITClick(w.imCREDIT); }},
-        {"vorla", [&] { w.imVorlaClick(w.imVorla); }},
-        {"cash", [&] { w.imCASHClick(w.imCASH); }},
+    const std::pair<const char *, ClickLabel *> keys[] = {
+        {"delete", w.Image10},
+        {"card", w.imCREDIT},
+        {"vorla", w.imVorla},
+        {"cash", w.imCASH},
     };
-    for (const auto &[name, press] : presses) {
+    for (const auto &[name, key] : keys) {
         SCOPED_TRACE(name);
-        press();
+        ASSERT_TRUE(fingerTouch(key));
         EXPECT_TRUE(dialogs->calls.isEmpty());
         EXPECT_FALSE(w.paying);
         EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")).toInt(), 1);
@@ -1962,7 +1981,7 @@ TEST_F(PreorderKill, ACardRequestOfUnknownOutcomeBlocksThePreorder)
     // staff find it was not charged: the pre-order is paid once
     ASSERT_TRUE(moneyguard::MoneyGuard(tdb.db()).settleByStaff(
         intent.first().section(QLatin1Char('|'), 0, 0).toLongLong(), QStringLiteral("승인 안됨")));
-    w.imCREDITClick(w.imCREDIT);
+    ASSERT_TRUE(fingerTouch(w.imCREDIT));
     EXPECT_EQ(dialogs->cardRequests, 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12")});
@@ -1981,7 +2000,7 @@ TEST_F(PreorderKill, ChangeOfUnknownOutcomeIsNeitherPaidAgainNorVouchered)
 
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_TRUE(dialogs->calls.isEmpty()); // its notes pay it
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), 0);
@@ -2023,7 +2042,7 @@ TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
     openPrinter();
     TfmPREODER_Payment &w = open();
     select(2);
-    w.imCASHClick(w.imCASH);
+    ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_TRUE(dialogs->calls.isEmpty());
     EXPECT_EQ(dispenses().size(), 1);
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, PSEQ FROM KIOSK_CASH")),

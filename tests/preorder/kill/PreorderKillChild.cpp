@@ -26,6 +26,9 @@
 #include "preorder/TfmPREODER_Payment.h"
 #include "sale/OrderPaymentKey.h"
 #include "sale/MoneyGuard.h"
+#include "support/Finger.h"
+#include "support/Visibility.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,10 +172,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pre-order %d not listed\n", table);
         return 2;
     }
-    screen.LV->setCurrentItem(row);
-    if (env("PREORDER_KILL_PAY") == QLatin1String("card"))
-        screen.imCREDITClick(screen.imCREDIT);
-    else
-        screen.imCASHClick(screen.imCASH);
+    // touched by a finger, as staff touch them: a row or key covered or disabled is no start
+    QWidget *rows = screen.LV->viewport();
+    const QPoint at = screen.LV->visualItemRect(row).center();
+    if (!waitUntil([&] { return bool(customerCanTouchAt(rows, at)); })) {
+        std::fprintf(stderr, "row not touchable: %s\n", customerCanTouchAt(rows, at).message());
+        return 2;
+    }
+    fingerTouchAt(rows, at);
+    ClickLabel *key = env("PREORDER_KILL_PAY") == QLatin1String("card") ? screen.imCREDIT : screen.imCASH;
+    if (const ::testing::AssertionResult free = waitTouchable(key); !free) {
+        std::fprintf(stderr, "pay key not touchable: %s\n", free.message());
+        return 2;
+    }
+    fingerTouch(key);
     return 0;
 }
