@@ -32,6 +32,25 @@ SaleItemLine item(const char *name, const char *qty, qint64 danga, qint64 amount
     return l;
 }
 
+// A sale of three at 5,000 paid 10,000 by card and 5,000 by points (balance 2,500 left).
+void pointUseSale(const char *billNo, const char *itemName, const char *grade, const char *seqNo, SaleRow &row,
+                  SaleDetail &d)
+{
+    row.billNo = QString::fromLatin1(billNo);
+    row.total = 15000;
+    row.credit = 10000;
+    row.vat = 1364;
+    row.saleAmt = 5000;
+    row.acceptAmt = 10000;
+    row.otime = QStringLiteral("20240630120000");
+    d.items = {item(itemName, "3", 5000, 15000)};
+    d.POINT_APPR_AMT = QStringLiteral("5000");
+    d.POINT_APPR_GB = QString::fromLatin1(grade);
+    d.MEM_NO = QStringLiteral("01012345678");
+    d.POINT_SEQ_NO = QString::fromLatin1(seqNo);
+    d.fJANAK = QStringLiteral("2500");
+}
+
 // The receipt printer is a pty on COM1; the shop of the fixtures.
 class SaleReprintReceipt : public ::testing::Test
 {
@@ -111,20 +130,8 @@ TEST_F(SaleReprintReceipt, APointBlocksColonsStayInOneColumn)
 {
     settings().RecColCnt = 40;
     SaleRow row;
-    row.billNo = QStringLiteral("240630-01-0011");
-    row.total = 15000;
-    row.credit = 10000;
-    row.vat = 1364;
-    row.saleAmt = 5000;
-    row.acceptAmt = 10000;
-    row.otime = QStringLiteral("20240630120000");
     SaleDetail d;
-    d.items = {item("커피", "3", 5000, 15000)};
-    d.POINT_APPR_AMT = QStringLiteral("5000");
-    d.POINT_APPR_GB = QStringLiteral("01");
-    d.MEM_NO = QStringLiteral("01012345678");
-    d.POINT_SEQ_NO = QStringLiteral("2026121612345678");
-    d.fJANAK = QStringLiteral("2500");
+    pointUseSale("240630-01-0011", "커피", "01", "2026121612345678", row, d);
     TSaleReprints({nullptr, nullptr, nullptr, serial.get()}).PrintReceipt(row, d);
 
     // 42 print columns; the approval line is the widest (8 + 3 + 16): the block stands 15 in
@@ -192,20 +199,8 @@ TEST_F(SaleReprintReceipt, EnglishPointUseAndCard)
     for (const auto &[n, text] : labels)
         msg[size_t(n)] = QString::fromLatin1(text);
     SaleRow row;
-    row.billNo = QStringLiteral("240630-01-0009");
-    row.total = 15000;
-    row.credit = 10000;
-    row.vat = 1364;
-    row.saleAmt = 5000;
-    row.acceptAmt = 10000;
-    row.otime = QStringLiteral("20240630120000");
     SaleDetail d;
-    d.items = {item("Coffee", "3", 5000, 15000)};
-    d.POINT_APPR_AMT = QStringLiteral("5000");
-    d.POINT_APPR_GB = QStringLiteral("02");
-    d.MEM_NO = QStringLiteral("01012345678");
-    d.POINT_SEQ_NO = QStringLiteral("P123");
-    d.fJANAK = QStringLiteral("2500");
+    pointUseSale("240630-01-0009", "Coffee", "02", "P123", row, d);
     d.payments = {{QStringLiteral("구분"), QStringLiteral("승인"), QStringLiteral("CREDIT")},
                   {QStringLiteral("승인금액"), QStringLiteral("10,000"), QStringLiteral("CREDIT")},
                   {QStringLiteral("카드번호"), QStringLiteral("****5678"), QStringLiteral("CREDIT")},
