@@ -410,7 +410,13 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         return;
     }
     case payintent::Kind::Accept: probeAcceptance(i); return;
-    default: break;
+    case payintent::Kind::Card:
+    case payintent::Kind::CashReceipt:
+    case payintent::Kind::Vorla:
+    case payintent::Kind::Prepaid:
+    case payintent::Kind::Points:
+    case payintent::Kind::Payout:
+    case payintent::Kind::Unknown: break;
     }
     if (const qint64 key = storedAnswer(db, i); key > 0) {
         moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
@@ -436,7 +442,13 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
     case payintent::Kind::Points:
         toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
         return;
-    default: {
+    case payintent::Kind::Card:
+    case payintent::Kind::CashReceipt:
+    case payintent::Kind::Vorla:
+    case payintent::Kind::Prepaid:
+    case payintent::Kind::Accept:
+    case payintent::Kind::Outputs:
+    case payintent::Kind::Unknown: {
         QString reversalFacts;
         if (reverseUnansweredCharge(db, i, &reversalFacts))
             return;
