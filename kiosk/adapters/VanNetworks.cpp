@@ -34,7 +34,8 @@ const VanNetworkRow kNetworks[] = {
      Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure", {}},
     // JTNet's code table names only "0000" (approved): no answer of it says a charge is not there.
     {VanNetwork::JTNet, {4}, "JTNet", &adapterOf<jtnetAdapter>, Kind::Plain, Wait::Blocks,
-     Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)", {}},
+     Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)", {},
+     JtnetAdapter::kTurnWaitSeconds + JtnetAdapter::kClientWaitSeconds},
     {VanNetwork::KIS, {6, 16, 26}, "KIS", &adapterOf<kisAdapter>, Kind::OneCall, Wait::Blocks,
      Vorla::Deducted, "KisAdapter::endOfReturn", {}},
     {VanNetwork::DAOU, {9}, "DAOU", &adapterOf<daouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,

@@ -83,6 +83,9 @@ struct VanNetworkRow
     // charge: only these close the charge as not charged. Each comes from the network's own code
     // table (name the table and the meaning beside it); any other answer leaves it to staff.
     QList<VanCode> notCharged;
+    // How long a reversal's call may still be out when the kiosk stops: its turn at the client,
+    // then the client's own wait. 0 where the network has no cancellation of an unanswered request.
+    int reversalCallSeconds = 0;
 
     const VanDialogRules &rules() const { return dialogRules(dialog); }
     // The entry of `code` (blanks around it dropped) in notCharged; nullptr when it is none.

@@ -110,6 +110,12 @@ bool ChargeReversal::sendsBeside() const
     return m_adapter && sendsOnWorker(m_adapter->network());
 }
 
+int ChargeReversal::longestCallSeconds() const
+{
+    const VanNetworkRow *row = m_adapter ? networkRow(m_adapter->network()) : nullptr;
+    return row ? row->reversalCallSeconds : 0;
+}
+
 void ChargeReversal::send()
 {
     if (!m_prepared || m_sent)

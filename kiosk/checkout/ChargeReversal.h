@@ -46,6 +46,8 @@ public:
     End finish(QSqlDatabase db);
 
     const payintent::Intent &intent() const { return m_intent; }
+    // The longest its call may take, as the network's row says (0: none prepared).
+    int longestCallSeconds() const;
     // After a finish that asked and did not reverse: what staff are told, as facts of the record
     // ("why", and the network's code and words when it answered); empty otherwise.
     const QString &staffFacts() const { return m_staffFacts; }

@@ -9,6 +9,7 @@
 #include "checkout/CheckoutScreen.h"
 #include "checkout/CheckoutSteps.h"
 #include "checkout/SaleOutputs.h"
+#include "payment/cash/CashKeyRefusals.h"
 #include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "core/store/BusinessDay.h"
@@ -102,24 +103,24 @@ void CashCheckout::click(QObject *sender)
         completeWithoutDialog();
         return;
     }
-    auto refuse = [&](const QString &text) {
+    auto refuse = [&](cashkey::Refusal why) {
         if (btn)
             btn->setEnabled(true);
-        window().say(text, false);
+        window().say(cashkey::text(why), false);
     };
     if (!k.useCASH_MACHINE)
-        return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
+        return refuse(cashkey::Refusal::NoMachine);
     if (businessDay().OpenStatus != QLatin1String("1"))
-        return refuse(msg(DSP_MSG_DAY_NOT_OPEN));
+        return refuse(cashkey::Refusal::DayNotOpen);
     if (!CashLinkState.CASH_MACHINE_STATUS)
-        return refuse(msg(DSP_MSG_CASH_MACHINE_CHECKING));
+        return refuse(cashkey::Refusal::NotConnected);
     if (m_steps.refuseBlocked(btn))
         return;
     // A pay-out of unknown outcome may still be coming out: the machine takes no notes until
     // staff settle it (the customer can pay by other means).
     if (payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO)) {
         SetErrorLog(QStringLiteral("cash refused: a pay-out of the machine is of unknown outcome"));
-        return refuse(msg(DSP_MSG_CASH_NOT_AVAILABLE));
+        return refuse(cashkey::Refusal::MachineHeld);
     }
     if (k.TAKEOUT_OPTION == 2) {
         const bool chosen = m_steps.store().cart()->GettakeoutStr();
@@ -131,7 +132,7 @@ void CashCheckout::click(QObject *sender)
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
     if (rec.PAY_AMT == 0)
-        return refuse(msg(DSP_MSG_MENU_SELECT));
+        return refuse(cashkey::Refusal::NothingChosen);
     if (!m_steps.store().storeOrder()) {
         if (btn)
             btn->setEnabled(true);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class ICartWindow;
 class OrderInProgress;
 class QObject;
 class QWidget;
@@ -118,7 +119,7 @@ public:
     virtual void freeCartLines() = 0;                    // MenuFree's share of the cart
     virtual bool GettakeoutStr() = 0;                    // eat-in or take-out prompt; false: none chosen
     virtual void GetShowSelTableNo() = 0;
-    virtual void attach(TCheckoutScreen *window) = 0; // the window whose cart list it fills
+    virtual void attach(ICartWindow *window) = 0; // the window whose cart list it fills
 };
 
 // A cart without a screen: its lines only, no totals, no prompts.
@@ -133,7 +134,7 @@ public:
     void freeCartLines() override {}
     bool GettakeoutStr() override { return false; }
     void GetShowSelTableNo() override {}
-    void attach(TCheckoutScreen *) override {}
+    void attach(ICartWindow *) override {}
 };
 
 class IKioskDevices

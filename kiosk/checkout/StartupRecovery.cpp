@@ -28,7 +28,6 @@
 #include "core/devices/CashReplyRegistry.h"
 #include "payment/cash/CashPaymentWait.h"
 #include "sale/MoneyGuard.h"
-#include "adapters/JtnetAdapter.h"
 #include "core/runtime/WaitClock.h"
 
 #include <QApplication>
@@ -204,9 +203,6 @@ StartupRecovery::StartupRecovery(CheckoutOrderStore &store, CheckoutChange &chan
 {
 }
 
-// The longest a reversal's call can take: its turn at the client, then the client's own wait.
-constexpr int kLongestCall = JtnetAdapter::kTurnWaitSeconds + JtnetAdapter::kClientWaitSeconds;
-
 // A reversal that goes to the network's client, on a thread of its own.
 struct StartupRecovery::ReversalRun
 {
@@ -220,9 +216,11 @@ StartupRecovery::~StartupRecovery()
         m_clock->cancelWake();
     if (!m_reversal || !m_reversal->thread)
         return;
-    // The call is bounded by the client's own wait. Answered, it is settled; otherwise the record
-    // stays worked on and the next start leaves it to staff, as after any stop.
-    if (m_reversal->thread->wait(QDeadlineTimer(std::chrono::seconds(kLongestCall)))) {
+    // The call is bounded by the client's own wait, as its network's row says. Answered, it is
+    // settled; otherwise the record stays worked on and the next start leaves it to staff, as
+    // after any stop.
+    const int longest = m_reversal->reversal.longestCallSeconds();
+    if (m_reversal->thread->wait(QDeadlineTimer(std::chrono::seconds(longest)))) {
         m_reversal->reversal.finish(m_store.database());
         return;
     }
@@ -412,7 +410,13 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         return;
     }
     case payintent::Kind::Accept: probeAcceptance(i); return;
-    default: break;
+    case payintent::Kind::Card:
+    case payintent::Kind::CashReceipt:
+    case payintent::Kind::Vorla:
+    case payintent::Kind::Prepaid:
+    case payintent::Kind::Points:
+    case payintent::Kind::Payout:
+    case payintent::Kind::Unknown: break;
     }
     if (const qint64 key = storedAnswer(db, i); key > 0) {
         moneyguard::MoneyGuard(db).settle(i.id, payintent::State::Done, QStringLiteral("answer found stored"), key);
@@ -438,7 +442,13 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
     case payintent::Kind::Points:
         toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
         return;
-    default: {
+    case payintent::Kind::Card:
+    case payintent::Kind::CashReceipt:
+    case payintent::Kind::Vorla:
+    case payintent::Kind::Prepaid:
+    case payintent::Kind::Accept:
+    case payintent::Kind::Outputs:
+    case payintent::Kind::Unknown: {
         QString reversalFacts;
         if (reverseUnansweredCharge(db, i, &reversalFacts))
             return;

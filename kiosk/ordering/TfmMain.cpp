@@ -220,6 +220,11 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     FormCreate(false);
 }
 
+ICartWindow::Parts TfmMain::cartParts() const
+{
+    return {m_cartArea, SB, Image8, lQTY, lFee, lTOTAL, lTable};
+}
+
 QWidget *TfmMain::payKey(PayKey key) const
 {
     switch (key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checkout/CartWindow.h"
 #include "checkout/CheckoutScreen.h"
 #include "core/runtime/MainScreenCommand.h"
 #include "core/store/OrderRecord.h"
@@ -38,7 +39,9 @@ template <class Run> bool takeMainScreenCommand(QEvent *e, Run &&run)
 void postMainScreenCommand(int code);
 
 // The ordering screen and main form of the kiosk.
-class TfmMain : public TCheckoutScreen
+class TfmMain
+    : public TCheckoutScreen
+    , public ICartWindow
 {
     Q_OBJECT
 public:
@@ -90,7 +93,7 @@ public:
     // An item the customer cannot have: the message line says it is sold out, in the language on
     // view, and the barrier-free mode says it aloud. A touch on a sold-out tile's cover comes here
     // through soldOutTouched().
-    void showSoldOut();
+    void showSoldOut() override;
     void soldOutTouched();
     void ShapeBorderClear();
     void MenuFree();
@@ -102,6 +105,11 @@ public:
     void Image15Click();
     void Image16Click();
     QWidget *cartArea() const { return m_cartArea; } // the cart issue puts its lines here
+    // ICartWindow
+    TCheckoutScreen *checkoutScreen() override { return this; }
+    Parts cartParts() const override;
+    void chooseLanguage(int language) override { Image11Click(language); }
+    QString &scannedKeys() override { return FormKeyCode; }
     // The store stopped answering or answers again: the message line says that ordering is
     // paused, then asks again to choose (or to pay for the cart, which stays as it is).
     void storeAnswerChanged(bool answers);
@@ -131,7 +139,7 @@ public:
     QLabel *lQTY = nullptr, *lTable = nullptr, *lTOTAL = nullptr, *lFee = nullptr;
     // Shows the take-out word of the language on view while the order is a take-out order.
     QLabel *lTakeoutMark = nullptr;
-    void showTakeoutMark();
+    void showTakeoutMark() override;
 
 signals:
     // The window went back to its start: the idle entry after start-up, an idle reset, start

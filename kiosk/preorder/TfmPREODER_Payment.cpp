@@ -16,7 +16,9 @@
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "payment/PaymentOutcome.h"
 #include "payment/cash/CashDispense.h"
+#include "payment/cash/CashKeyRefusals.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
@@ -165,7 +167,6 @@ const QString kTicketsOutput = QStringLiteral("TicketPrn");
 const QString kReceiptOutput = QStringLiteral("PrintReceipt");
 const QString kVoucherOutput = QStringLiteral("CashReturnReceipt");
 
-const QString kBlockedText = QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.");
 // Staff read these on the screen while a payment runs and after it ended.
 const QString kCashRunningText = QStringLiteral("현금 결제 중입니다");
 const QString kCardRunningText = QStringLiteral("카드 결제 중입니다");
@@ -623,7 +624,7 @@ bool TfmPREODER_Payment::dayOpen(bool blink)
 {
     if (businessDay().OpenStatus == QLatin1String("1"))
         return true;
-    SetMSG(msg(DSP_MSG_DAY_NOT_OPEN), blink);
+    SetMSG(cashkey::text(cashkey::Refusal::DayNotOpen), blink);
     return false;
 }
 
@@ -743,7 +744,7 @@ bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
     // taken, the card pays.
     const bool machineHeld = charge == moneyguard::Effect::CashAccept
                              && moneyguard::MoneyGuard(db()).cashMachineBusy(settings().CurPosNO.trimmed());
-    SetMSG(machineHeld ? msg(DSP_MSG_CASH_NOT_AVAILABLE) : kBlockedText, true);
+    SetMSG(machineHeld ? cashkey::text(cashkey::Refusal::MachineHeld) : paymentoutcome::unknownText(false), true);
     endPayment();
     return true;
 }
@@ -834,7 +835,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (paying)
         return;
     if (!kioskSettings().useCASH_MACHINE) {
-        SetMSG(msg(DSP_MSG_CASH_NOT_AVAILABLE), false);
+        SetMSG(cashkey::text(cashkey::Refusal::NoMachine), false);
         return;
     }
     BtnFill(imCASH, 1, false);
@@ -842,7 +843,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
         return;
     rec.STATUS_100 = rec.STATUS_1000 = QStringLiteral("0");
     if (rec.PAY_AMT == 0) {
-        SetMSG(msg(DSP_MSG_MENU_SELECT), false);
+        SetMSG(cashkey::text(cashkey::Refusal::NothingChosen), false);
         return;
     }
     lockPayment(true);
@@ -1079,7 +1080,7 @@ void TfmPREODER_Payment::afterCancel(moneyguard::Effect effect)
     if (v.proceed())
         SetMSG(msg(DSP_MSG_PAYMENT_CANCELLED), false);
     else
-        SetMSG(kBlockedText, true);
+        SetMSG(paymentoutcome::unknownText(false), true);
     Timer3.start(1000);
     lockPayment(false);
 }

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <iterator>
 
 namespace payintent {
 namespace {
@@ -23,6 +24,17 @@ struct Word
 constexpr Word kKinds[] = {{Kind::Card, "CARD"},       {Kind::CashReceipt, "CASHRCPT"}, {Kind::Vorla, "VORLA"},
                            {Kind::Prepaid, "PREPAID"}, {Kind::Points, "POINTS"},        {Kind::Payout, "PAYOUT"},
                            {Kind::Accept, "ACCEPT"},   {Kind::Outputs, "OUTPUTS"}};
+// Every kind but Unknown has its stored word, in the order of Kind.
+constexpr bool everyKindHasItsWord()
+{
+    if (std::size(kKinds) != std::size_t(Kind::Unknown))
+        return false;
+    for (std::size_t n = 0; n < std::size(kKinds); ++n)
+        if (kKinds[n].kind != Kind(n))
+            return false;
+    return true;
+}
+static_assert(everyKindHasItsWord(), "a payment record kind without its stored word in kKinds");
 
 struct StateName
 {

@@ -25,7 +25,7 @@ enum class Kind {
     Payout,      // one "$04" pay-out of the cash machine (change, pay-back)
     Accept,      // the cash machine takes notes for an order ("$02" until the dialog ends)
     Outputs,     // a saved sale's printouts and calls not yet all done
-    Unknown      // a stored kind this kiosk does not know
+    Unknown      // a stored kind this kiosk does not know; stays last
 };
 
 enum class State {

@@ -315,8 +315,16 @@ moneyguard::Effect cancelEffectOf(const Intent &i)
     switch (i.kind) {
     case Kind::Vorla: return moneyguard::Effect::VorlaCancel;
     case Kind::Prepaid: return moneyguard::Effect::PrepaidCancel;
-    default: return moneyguard::Effect::CardCancel;
+    // only a charge is booked as an approval with no sale: the rest never get here
+    case Kind::Card:
+    case Kind::CashReceipt:
+    case Kind::Points:
+    case Kind::Payout:
+    case Kind::Accept:
+    case Kind::Outputs:
+    case Kind::Unknown: break;
     }
+    return moneyguard::Effect::CardCancel;
 }
 
 moneyguard::Request cancelRequestOf(const Intent &i, const QString &keys = {})

@@ -485,8 +485,14 @@ Offer offerFor(const Intent &i, bool orderGone)
         }
         return o;
     }
-    default: return o;
+    // staff only say they looked into it
+    case Kind::CashReceipt:
+    case Kind::Points:
+    case Kind::Accept:
+    case Kind::Outputs:
+    case Kind::Unknown: return o;
     }
+    return o;
 }
 
 QString rowText(const Intent &i)
@@ -526,12 +532,19 @@ QStringList withoutSaleText(const Intent &i)
                      "%1, %2을 취소한 뒤, 받은 취소 승인번호를 입력하고 취소됨을 누르세요.")
                      .arg(a.approvalNo, text::wonText(i.amount));
         break;
-    default:
+    case Kind::Prepaid:
         lines << QStringLiteral("· 할 일: 키오스크는 선불카드 사용을 취소할 수 없습니다. 선불카드 서버의 관리 화면에서 "
                                 "이 사용(%1)을 취소해 고객 카드의 잔액을 돌려준 뒤, 받은 취소 번호를 입력하고 취소됨을 "
                                 "누르세요.")
                      .arg(text::wonText(i.amount));
         break;
+    // only a charge is booked as an approval with no sale
+    case Kind::CashReceipt:
+    case Kind::Points:
+    case Kind::Payout:
+    case Kind::Accept:
+    case Kind::Outputs:
+    case Kind::Unknown: break;
     }
     return lines;
 }

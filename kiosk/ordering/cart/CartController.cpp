@@ -10,7 +10,8 @@
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
-#include "ordering/TfmMain.h"
+#include "checkout/CartWindow.h"
+#include "checkout/CheckoutScreen.h"
 #include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/CartView.h"
@@ -83,12 +84,7 @@ CartChange CartController::applyLineButton(CartModel &model, ISetMenus &setMenus
 
 TCheckoutScreen *CartController::screen() const
 {
-    return mainWindow();
-}
-
-TfmMain *CartController::mainWindow() const
-{
-    return m_main;
+    return m_screen.data();
 }
 
 CartController::~CartController()
@@ -97,16 +93,16 @@ CartController::~CartController()
         qApp->removeEventFilter(this);
 }
 
-void CartController::attach(TCheckoutScreen *window)
+void CartController::attach(ICartWindow *window)
 {
-    TfmMain *main = qobject_cast<TfmMain *>(window);
-    if (m_main == main)
+    if (this->window() == window)
         return;
-    m_main = main;
+    m_window = window;
+    m_screen = window ? window->checkoutScreen() : nullptr;
     // The lines stack from the top: when the cart grows or shrinks only the part that comes
     // into view is painted, not every line shown.
-    if (m_main)
-        m_main->cartArea()->setAttribute(Qt::WA_StaticContents);
+    if (window)
+        window->cartParts().lines->setAttribute(Qt::WA_StaticContents);
     model.listMode = listMode();
     // the scanner types into whatever has the focus: the main window previews every key
     qApp->removeEventFilter(this);
@@ -115,7 +111,7 @@ void CartController::attach(TCheckoutScreen *window)
 
 const MainServices &CartController::services() const
 {
-    return m_main->services();
+    return window()->services();
 }
 
 bool CartController::listMode() const
@@ -153,9 +149,9 @@ void CartController::showRefusal(CartRefusal r)
 
 void CartController::onItemTouched(int g, int i)
 {
-    if (!m_main)
+    if (!window())
         return;
-    TfmMain &w = *m_main;
+    ICartWindow &w = *window();
     IKioskDevices &dev = *services().devices;
     dev.PlayVoice(Voice::Touch);
     dev.TimeOutReset();
@@ -207,7 +203,7 @@ void CartController::onItemTouched(int g, int i)
         // the dialog's quantity holds against the day stock as well
         const ISetMenus::Answer a =
             m_setMenus->openSetDialog(g, i, slot, std::min(model.roomLeft(g, i), model.stockLeft(g, i)));
-        if (a.kind == ISetMenus::Answer::Cancelled || !m_main)
+        if (a.kind == ISetMenus::Answer::Cancelled || !window())
             return;
         if (a.kind == ISetMenus::Answer::Plain || a.composition.iSEQ[1] <= 0)
             ch = a.kind == ISetMenus::Answer::Plain
@@ -234,7 +230,7 @@ void CartController::onItemTouched(int g, int i)
 
 void CartController::SelMenuProc(TfrmMenu *frame)
 {
-    if (!m_main || !frame)
+    if (!window() || !frame)
         return;
     IKioskDevices &dev = *services().devices;
     dev.TimeOutReset();
@@ -279,7 +275,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
     }
     order().setStored(false);
     if (ch.refused == CartRefusal::SoldOut)
-        m_main->showSoldOut();
+        window()->showSoldOut();
     if (TfrmMenu *f = this->frame(no))
         f->setEnabled(true);
 }
@@ -303,10 +299,11 @@ QList<TfrmMenu *> CartController::frames() const
 
 void CartController::syncView()
 {
-    if (!m_main)
+    if (!window())
         return;
-    TfmMain &w = *m_main;
-    QWidget *area = w.cartArea();
+    ICartWindow &w = *window();
+    const ICartWindow::Parts p = w.cartParts();
+    QWidget *area = p.lines;
     const TKioskSettings &k = kioskSettings();
     const bool english = k.CURRENT_LANGUAGE == 1;
     const bool list = model.listMode;
@@ -336,23 +333,23 @@ void CartController::syncView()
             f->resize(area->width(), f->height());
     }
     const int markerTop = n * kGridLineHeight;
-    w.Image8->move(w.Image8->x(), markerTop);
-    w.Image8->setVisible(markerTop > 0 && k.TAKEOUT_OPTION == 1);
-    const int height = qMax(w.SB->height(), n * h + (list ? 0 : w.Image8->height()));
+    p.takeoutMark->move(p.takeoutMark->x(), markerTop);
+    p.takeoutMark->setVisible(markerTop > 0 && k.TAKEOUT_OPTION == 1);
+    const int height = qMax(p.scroll->height(), n * h + (list ? 0 : p.takeoutMark->height()));
     if (area->height() != height)
         area->resize(area->width(), height);
 }
 
 void CartController::updateBadge(int g, int i)
 {
-    if (!m_main || g != orderingState().iSelMenuGroup)
+    if (!window() || g != orderingState().iSelMenuGroup)
         return;
-    updateCountBadge(m_main, i, catalogue().menuQty[g][i]);
+    updateCountBadge(m_screen.data(), i, catalogue().menuQty[g][i]);
 }
 
 void CartController::highlight(int i)
 {
-    for (QWidget *s : controlsWithHint(m_main, QStringLiteral("F_SHAPE")))
+    for (QWidget *s : controlsWithHint(m_screen.data(), QStringLiteral("F_SHAPE")))
         if (tagOf(s) == i)
             if (auto *f = qobject_cast<ShapeFrame *>(s))
                 f->setPenColour(Qt::black);
@@ -379,23 +376,24 @@ void CartController::afterChange()
     const TotalsConfig cfg = currentTotalsConfig(feeVat);
     m_totals = computeTotals(model, cfg, order().record().TAKEOUT);
     applyTotals(m_totals, cfg, order().record());
-    if (!m_main)
+    if (!window())
         return;
-    TfmMain &w = *m_main;
+    ICartWindow &w = *window();
     const TLanguage &l = lang();
-    w.lQTY->setText(QString::number(m_totals.count));
-    w.lQTY->setProperty("Tag", m_totals.count);
+    const ICartWindow::Parts p = w.cartParts();
+    p.count->setText(QString::number(m_totals.count));
+    p.count->setProperty("Tag", m_totals.count);
     if (m_totals.feeLabel == FeeLabel::Shown) {
-        w.lFee->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PACKING_FEE] + QStringLiteral(" : ")
-                        + QString::number(m_totals.fee));
-        w.lFee->setProperty("Tag", m_totals.fee);
+        p.fee->setText(l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PACKING_FEE] + QStringLiteral(" : ")
+                       + QString::number(m_totals.fee));
+        p.fee->setProperty("Tag", m_totals.fee);
     } else {
         if (m_totals.feeLabel == FeeLabel::Empty)
-            w.lFee->setText(QString());
-        w.lFee->setProperty("Tag", 0);
+            p.fee->setText(QString());
+        p.fee->setProperty("Tag", 0);
     }
-    w.lTOTAL->setProperty("Tag", m_totals.total);
-    w.lTOTAL->setText(amountText(m_totals.total));
+    p.total->setProperty("Tag", m_totals.total);
+    p.total->setText(amountText(m_totals.total));
     w.showTakeoutMark();
     if (m_totals.count > 0)
         w.SetMSG(l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT], true);
@@ -416,12 +414,13 @@ void CartController::clearCart()
             f->deleteLater();
         }
     m_frames.clear();
-    if (m_main) {
-        m_main->FormKeyCode.clear();
+    if (ICartWindow *w = window()) {
+        w->scannedKeys().clear();
         // the next customer starts without the last one's packing fee
-        m_main->lFee->clear();
-        m_main->lFee->setProperty("Tag", 0);
-        m_main->cartArea()->resize(m_main->cartArea()->width(), m_main->SB->height());
+        const ICartWindow::Parts p = w->cartParts();
+        p.fee->clear();
+        p.fee->setProperty("Tag", 0);
+        p.lines->resize(p.lines->width(), p.scroll->height());
     }
 }
 
@@ -431,12 +430,12 @@ bool CartController::GettakeoutStr()
     // its answer is still to come
     if (m_askingTakeout)
         return false;
-    TfmTAKEOUT_01 dialog(m_main);
+    TfmTAKEOUT_01 dialog(m_screen.data());
     // as the customer's first screen (no order yet) it offers the language keys by keys
-    if (m_main && model.lines().empty())
-        dialog.onLanguage = [main = m_main](int language) {
-            if (main)
-                main->Image11Click(language);
+    if (window() && model.lines().empty())
+        dialog.onLanguage = [this, screen = m_screen](int language) {
+            if (screen)
+                m_window->chooseLanguage(language);
         };
     m_askingTakeout = true;
     const int r = runTakeout(dialog);
@@ -455,8 +454,8 @@ bool CartController::GettakeoutStr()
     case 2: order().record().TAKEOUT.clear(); break;
     default: break;
     }
-    if (m_main)
-        m_main->showTakeoutMark();
+    if (window())
+        window()->showTakeoutMark();
     return chosen;
 }
 
@@ -464,20 +463,20 @@ void CartController::GetShowSelTableNo()
 {
     QString text;
     {
-        TfmSelTable dialog(m_main);
+        TfmSelTable dialog(m_screen.data());
         if (runSelTable(dialog) == 1)
             text = dialog.edID->text();
     }
     const double n = NoComma(text);
-    if (n > 0 && n < 100 && m_main) {
+    if (n > 0 && n < 100 && window()) {
         order().setTableNo(int(n));
-        m_main->lTable->setText(QString::number(int(n)));
+        window()->cartParts().table->setText(QString::number(int(n)));
     }
 }
 
 void CartController::GetOrderBarcode(const QString &code)
 {
-    if (!m_main)
+    if (!window())
         return;
     IKioskDevices &dev = *services().devices;
     dev.TimeOutReset();
@@ -538,15 +537,15 @@ int CartController::loadLines(const std::vector<RestoredLine> &lines)
 // Key preview of the main window: a scanner types its code and ends it with Return.
 bool CartController::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() != QEvent::KeyPress || !m_main || !watched->isWidgetType())
+    if (e->type() != QEvent::KeyPress || !window() || !watched->isWidgetType())
         return false;
     auto *target = static_cast<QWidget *>(watched);
-    if (target->window() != m_main || QApplication::activeModalWidget())
+    if (target->window() != m_screen.data() || QApplication::activeModalWidget())
         return false;
     auto *key = static_cast<QKeyEvent *>(e);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const QString code = m_main->FormKeyCode;
-        m_main->FormKeyCode.clear();
+        const QString code = window()->scannedKeys();
+        window()->scannedKeys().clear();
         // a bare Return is no scan
         if (!code.isEmpty())
             GetOrderBarcode(code);
@@ -555,6 +554,6 @@ bool CartController::eventFilter(QObject *watched, QEvent *e)
     // a line feed after the carriage return (or any control character) is no part of a code
     for (QChar ch : key->text())
         if (ch.unicode() >= 0x20 && ch.unicode() != 0x7f)
-            m_main->FormKeyCode += ch;
+            window()->scannedKeys() += ch;
     return true;
 }

@@ -11,7 +11,6 @@
 #include <memory>
 
 class OrderInProgress;
-class TfmMain;
 class TfrmMenu;
 class TfmSelTable;
 class TfmTAKEOUT_01;
@@ -53,7 +52,7 @@ public:
 
     // ICart
     // The ordering window whose cart list it fills; another screen has none for it.
-    void attach(TCheckoutScreen *window) override;
+    void attach(ICartWindow *window) override;
     void onItemTouched(int g, int i) override; // menuClick
     void clearCart() override;
     void freeCartLines() override {} // cart lines are no tiles: they stay
@@ -70,7 +69,6 @@ public:
     int loadLines(const std::vector<RestoredLine> &lines) override;
     OrderTotals lastTotals() const override { return m_totals; }
 
-    TfmMain *mainWindow() const; // null until attached
     TCheckoutScreen *screen() const override;
 
     // A cart line's button on the model: "X" removes the line, "-" and "+" take one unit off
@@ -104,8 +102,12 @@ private:
 
     OrderInProgress &m_order;
     std::shared_ptr<ISetMenus> m_setMenus;
-    QPointer<TfmMain> m_main;
-    bool m_askingTakeout = false; // the eat-in question is open
+    // The window attached, while it lives (null until then).
+    ICartWindow *window() const { return m_screen ? m_window : nullptr; }
+
+    ICartWindow *m_window = nullptr;
+    QPointer<TCheckoutScreen> m_screen; // m_window's widget
+    bool m_askingTakeout = false;       // the eat-in question is open
     std::map<int, QPointer<TfrmMenu>> m_frames;
     OrderTotals m_totals;
 };
