@@ -39,10 +39,18 @@
 #include "manager/ManagerEntry.h"
 #include "manager/TfmManage.h"
 #include "sale/PaymentIntents.h"
+#include "sale/SaleSave.h"
+#include "core/store/DataModule.h"
+#include "core/store/Database.h"
+#include "support/FirebirdServer.h"
+#include "core/runtime/Clock.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -184,6 +192,9 @@ protected:
     void SetUp() override
     {
         SaleCoreTest::SetUp();
+        connectStore();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(receipt.ok() && pager.ok());
         writeServers(kFarLimitMs); // the machine's answers always come inside the wait
         for (const auto &[library, built] :
@@ -226,7 +237,7 @@ protected:
         noticeConfig.port = noticePeer.port();
 
         co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart, order);
-        co->setDatabase(tdb.connectionName());
+        co->setDatabase(storeConnection.isEmpty() ? tdb.connectionName() : storeConnection);
         {
             salesave::Options o = co->saleOptions();
             o.ordNoWaitMs = 1;
@@ -265,6 +276,11 @@ protected:
         PagerCallTiming::stepMs = 1000;
         BellState = {};
     }
+    // The store the kiosk works on: the test's own file, unless a fixture connects another
+    // (naming it in storeConnection).
+    virtual void connectStore() {}
+    QString storeConnection;
+
     // The wait for the cash machine's answer is read from here when a dialog or a pay-out starts.
     void writeServers(int cashReplyWaitMs)
     {
@@ -1575,5 +1591,205 @@ INSTANTIATE_TEST_SUITE_P(Screens, JtnetReversalWhileStanding,
                          ::testing::Values(Standing::InTheCashDialog, Standing::InManagerMode), [](const auto &info) {
                              return std::string(info.param == Standing::InTheCashDialog ? "CashDialog" : "ManagerMode");
                          });
+
+// ---- The store server stopped after the payment, before the sale ----
+
+enum class StopPay { Card, CashWithChange, Vorla, NothingLeft };
+struct StopCase
+{
+    const char *name;
+    StopPay pay;
+    int language;
+    const char *saving, *savingCalled;
+    QStringList outputs; // "output:device", each once
+    const char *sale;    // TOTALAMT|CASH|CREDIT|SALEAMT
+};
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The kiosk's data module on a private Firebird server the test stops and starts; the test
+// moves the data module's reconnection itself, as its timer would while it runs.
+class StoreStopped
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<StopCase>
+{
+protected:
+    void connectStore() override
+    {
+        if (!fb.start())
+            GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        dm = std::make_unique<TDM>();
+        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
+                                              fb.password());
+        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
+        dm->DBAfterConnect();
+        dm->tDB.setInterval(kFarLimitMs);
+        dm->tProbe.setInterval(kFarLimitMs);
+        storeConnection = QString::fromLatin1(TDM::kConnectionName);
+    }
+    void TearDown() override
+    {
+        PaymentEndsBase::TearDown();
+        dm.reset();
+    }
+    QStringList rowsOf(const QString &sql) const
+    {
+        QStringList out;
+        QSqlQuery q(dm->DB);
+        if (!q.exec(sql))
+            return {QStringLiteral("error: ") + q.lastError().text()};
+        while (q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.record().count(); ++i)
+                cols << q.value(i).toString();
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    int sales() const { return rowsOf(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).value(0).toInt(); }
+    int changePayouts() const
+    {
+        int n = 0;
+        for (const QByteArray &l : server.lines())
+            n += l.startsWith("$04") ? 1 : 0;
+        return n;
+    }
+    // The data module's reconnection timer, when it runs, fires every 10 s of the test's time.
+    void passTime(TestWaitClock &clock, qint64 to)
+    {
+        while (clock.now < to) {
+            const qint64 next = std::min(to, clock.now + 5000);
+            Clock::advanceTestNow(next - clock.now);
+            clock.advanceTo(next);
+            if (next % 10000 == 0 && dm->tDB.isActive())
+                dm->tDBTimer();
+        }
+    }
+
+    FirebirdServer fb;
+    std::unique_ptr<TDM> dm;
+};
+
+// The customer pays; the store server stops as the sale is being saved and stays away for
+// two minutes. The cover says at once that the payment was received and the order is being
+// saved, staff are called once a minute on, and when the server is back the sale is saved
+// once by the kiosk itself with its outputs once, nothing is charged or paid out again, the
+// rows balance, the order screen comes back and the next customer pays by touch.
+TEST_P(StoreStopped, APaidOrderIsSavedOnceTheServerIsBack)
+{
+    const StopCase &c = GetParam();
+    language(c.language);
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    scriptCards({"77001234", "77001235"});
+    kioskSettings().TICKET_OPTION = c.pay == StopPay::CashWithChange ? 1 : 0;
+    bool stopped = false;
+    {
+        salesave::Options o = co->saleOptions();
+        o.onStep = [&](const char *) {
+            if (!stopped) {
+                stopped = true;
+                fb.stop();
+            }
+        };
+        co->setSaleOptions(o);
+    }
+    clearDevices();
+    co->due = c.outputs;
+
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) // tiles: cash, card, Vorla
+                touch(d, c.pay == StopPay::CashWithChange ? "Image2" : c.pay == StopPay::Vorla ? "Image4" : "Image3");
+        });
+        if (c.pay == StopPay::CashWithChange) {
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+            server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        }
+        if (c.pay == StopPay::NothingLeft) { // a coupon pays it all
+            rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
+            rec.COUPON_APPRAMT = 8000;
+            rec.ACCEPT_AMT = 0;
+        }
+        touchPay();
+    }
+    ASSERT_TRUE(stopped) << folder.todaysLog().right(2000).toStdString();
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.saving));
+
+    // two minutes away: the words stay, staff are called once at a minute
+    for (qint64 t = 5000; t <= 120000; t += 5000) {
+        passTime(clock, t);
+        if (t == 60000)
+            EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+        EXPECT_EQ(staffCalls(), t < 60000 ? 0 : 1) << t;
+    }
+    // no other call on the way (the store's own minute away is this call)
+    EXPECT_FALSE(waitUntil([&] { return staffCalls() > 1; }, std::chrono::milliseconds(700)));
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.savingCalled));
+    arrived(); // the staff call's ticket is no output of the sale
+    EXPECT_EQ(co->seen, QStringList{});
+
+    // the server is back: sold at the next tries, by the kiosk itself
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(clock, 140000);
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(co->seen, c.outputs);
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(clock.wakeAt, -1); // no try is left set
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+
+    // money in = sale + change paid + voucher + open order
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, SALEAMT FROM HSALETOTAL")),
+              QStringList{QString::fromUtf8(c.sale)});
+    if (c.pay == StopPay::CashWithChange) // 10,000 taken, 2,000 of it paid back as change
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT RECVAMT, SENDAMT FROM HSALETOTAL")),
+                  QStringList{QStringLiteral("10000|-2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              c.pay == StopPay::CashWithChange ? QStringList{QStringLiteral("3|2000|0")} : QStringList{});
+    EXPECT_EQ(changePayouts(), c.pay == StopPay::CashWithChange ? 1 : 0);
+    EXPECT_EQ(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))), c.pay == StopPay::Card);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
+    EXPECT_EQ(folder.read(QStringLiteral("vorla.record")).count("SetVorlaData\tTotalAmount\t"),
+              c.pay == StopPay::Vorla ? 1 : 0);
+
+    // the next customer pays by touch
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+}
+
+const char *const kSavingKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kSavingCalledKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const QStringList kStandardOutputs{"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StoreStopped,
+    ::testing::Values(StopCase{"card", StopPay::Card, 0, kSavingKo, kSavingCalledKo, kStandardOutputs, "8000|0|8000|0"},
+                      StopCase{"cash with change, English",
+                               StopPay::CashWithChange,
+                               1,
+                               "Your payment of 8,000 won was received. Saving your order... Please wait.",
+                               "Your payment of 8,000 won was received. Saving your order... Staff are called.",
+                               {"TicketPrn:receipt", "PrintReceipt:receipt"},
+                               "8000|8000|0|0"},
+                      StopCase{"Vorla", StopPay::Vorla, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                               "8000|0|8000|0"},
+                      StopCase{"a coupon paying it all", StopPay::NothingLeft, 0, kSavingKo, kSavingCalledKo,
+                               kStandardOutputs, "8000|0|0|8000"}),
+    [](const auto &info) { return caseName(info.param.name); });
 
 } // namespace
