@@ -253,7 +253,8 @@ protected:
                 return bytes.endsWith("*;");
             return true; // frames and files come whole
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, order);
+        auto dialogs = std::make_shared<PrepaidAside>(link.get(), &serial, nullptr, order);
+        prepaidAside = dialogs.get();
         dialogs->database = co->database();
         dialogs->pointServices = [this] {
             PointServices p;
@@ -276,6 +277,16 @@ protected:
         PagerCallTiming::stepMs = 1000;
         BellState = {};
     }
+    // The real dialogs; the prepaid meal card's, whose reader is no part of these tests, is
+    // replaced where a test says what it stores in its place.
+    struct PrepaidAside : TCheckoutDialogs
+    {
+        using TCheckoutDialogs::TCheckoutDialogs;
+        std::function<bool(int)> prepaid;
+        bool payPrepaid(int qty) override { return prepaid ? prepaid(qty) : TCheckoutDialogs::payPrepaid(qty); }
+    };
+    PrepaidAside *prepaidAside = nullptr;
+
     // The store the kiosk works on: the test's own file, unless a fixture connects another
     // (naming it in storeConnection).
     virtual void connectStore() {}
@@ -1594,15 +1605,15 @@ INSTANTIATE_TEST_SUITE_P(Screens, JtnetReversalWhileStanding,
 
 // ---- The store server stopped after the payment, before the sale ----
 
-enum class StopPay { Card, CashWithChange, Vorla, NothingLeft };
+enum class StopPay { Card, CashWithChange, Vorla, Coupon, Points, Prepaid };
 struct StopCase
 {
     const char *name;
     StopPay pay;
     int language;
     const char *saving, *savingCalled;
-    QStringList outputs; // "output:device", each once
-    const char *sale;    // TOTALAMT|CASH|CREDIT|SALEAMT
+    QStringList outputs;        // "output:device", each once
+    const char *columns, *sale; // of the sale header
 };
 void PrintTo(const StopCase &c, std::ostream *os)
 {
@@ -1709,10 +1720,29 @@ TEST_P(StoreStopped, APaidOrderIsSavedOnceTheServerIsBack)
             server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
             server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
         }
-        if (c.pay == StopPay::NothingLeft) { // a coupon pays it all
+        if (c.pay == StopPay::Coupon) { // it pays it all
             rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
             rec.COUPON_APPRAMT = 8000;
             rec.ACCEPT_AMT = 0;
+        }
+        if (c.pay == StopPay::Points) { // a use of 8,000 points, on record with the order
+            ASSERT_TRUE(co->TableSave());
+            const PointTransaction use{QStringLiteral("TX1"),   QStringLiteral("8,000"), QStringLiteral("G0042"),
+                                       QStringLiteral("981"),   QStringLiteral("8000"),  QStringLiteral("20240315"),
+                                       QStringLiteral("123456")};
+            ASSERT_GT(PointUseSave(co->database(), 0, use, co->openOrder()), 0);
+            restart();
+            ASSERT_EQ(rec.ACCEPT_AMT, 0);
+        }
+        if (c.pay == StopPay::Prepaid) {
+            // the meal card's approval row and its key in the open order, as its dialog stores them
+            prepaidAside->prepaid = [&](int) {
+                QSqlQuery q(dm->DB);
+                return q.exec(
+                           QStringLiteral("INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)"))
+                       && q.exec(QStringLiteral("UPDATE HTABLE_SUB SET ADVSEQ = 9"));
+            };
+            rec.CurrSplit = QStringLiteral("1"); // a meal-card cart: the pay key goes to the card
         }
         touchPay();
     }
@@ -1747,7 +1777,7 @@ TEST_P(StoreStopped, APaidOrderIsSavedOnceTheServerIsBack)
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
 
     // money in = sale + change paid + voucher + open order
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, CREDIT, SALEAMT FROM HSALETOTAL")),
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM HSALETOTAL").arg(QLatin1String(c.columns))),
               QStringList{QString::fromUtf8(c.sale)});
     if (c.pay == StopPay::CashWithChange) // 10,000 taken, 2,000 of it paid back as change
         EXPECT_EQ(rowsOf(QStringLiteral("SELECT RECVAMT, SENDAMT FROM HSALETOTAL")),
@@ -1776,20 +1806,26 @@ const char *const kSavingKo = "결제가 완료되었습니다 (8,000원). 주�
 const char *const kSavingCalledKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
 const QStringList kStandardOutputs{"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Paths, StoreStopped,
-    ::testing::Values(StopCase{"card", StopPay::Card, 0, kSavingKo, kSavingCalledKo, kStandardOutputs, "8000|0|8000|0"},
-                      StopCase{"cash with change, English",
-                               StopPay::CashWithChange,
-                               1,
-                               "Your payment of 8,000 won was received. Saving your order... Please wait.",
-                               "Your payment of 8,000 won was received. Saving your order... Staff are called.",
-                               {"TicketPrn:receipt", "PrintReceipt:receipt"},
-                               "8000|8000|0|0"},
-                      StopCase{"Vorla", StopPay::Vorla, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
-                               "8000|0|8000|0"},
-                      StopCase{"a coupon paying it all", StopPay::NothingLeft, 0, kSavingKo, kSavingCalledKo,
-                               kStandardOutputs, "8000|0|0|8000"}),
+    ::testing::Values(
+        StopCase{"card", StopPay::Card, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CREDIT, TRIM(REGNO)", "8000|8000|77001234"},
+        StopCase{"cash with change, English", StopPay::CashWithChange, 1,
+                 "Your payment of 8,000 won was received. Saving your order... Please wait.",
+                 "Your payment of 8,000 won was received. Saving your order... Staff are called.",
+                 {"TicketPrn:receipt", "PrintReceipt:receipt"},
+                 "TOTALAMT, CASH, RECVAMT, SENDAMT", "8000|8000|10000|-2000"},
+        StopCase{"Vorla", StopPay::Vorla, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT", "8000|0|8000"},
+        StopCase{"a coupon paying it all", StopPay::Coupon, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT, SALEAMT", "8000|0|0|8000"},
+        StopCase{"points paying it all", StopPay::Points, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT, POINTAMT, ACCEPTAMT", "8000|0|0|8000|0"},
+        StopCase{"prepaid meal card", StopPay::Prepaid, 0, kSavingKo, kSavingCalledKo, {},
+                 "TOTALAMT, CASH, CREDIT, ADVAMT, AREGSEQ", "8000|0|0|8000|9"}),
     [](const auto &info) { return caseName(info.param.name); });
+// clang-format on
 
 } // namespace
