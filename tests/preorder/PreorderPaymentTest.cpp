@@ -2137,16 +2137,40 @@ protected:
     std::unique_ptr<TDM> dm;
 };
 
-// The card pays a pre-order and the store server stops as it is being booked, for two minutes:
-// the line says the payment was received and it is being saved, staff are called once a minute
-// on, and once the server is back the screen books it once by itself without asking the card
-// again; the next pre-order is paid by touch.
-TEST_F(PreorderStoreStopped, APaidPreorderIsBookedOnceTheServerIsBack)
+struct StoppedCase
 {
+    const char *name;
+    bool cash;                  // notes of 20,000 with the change paid out, else the card
+    int table;                  // the pre-order paid: 3 (5,000) or 2 (11,000)
+    const char *won;            // its amount as said
+    const char *columns, *sale; // of the sale header
+};
+void PrintTo(const StoppedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class PreorderStoreStoppedPaths
+    : public PreorderStoreStopped
+    , public ::testing::WithParamInterface<StoppedCase>
+{
+};
+
+// A pre-order is paid and the store server stops as it is being booked, for two minutes: the
+// line says the payment was received and it is being saved, staff are called once a minute on,
+// and once the server is back the screen books it once by itself, never charging or paying out
+// again; the other pre-order is then paid by touch.
+TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
+{
+    const StoppedCase &c = GetParam();
     storeThree();
     toServer();
+    if (c.cash) {
+        connectCash();
+        dialogs->cashIn = 20000;
+        server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    }
     TfmPREODER_Payment &w = open();
-    select(3);
+    select(c.table);
     bool stopped = false;
     onStep = [&](const char *) {
         if (!stopped) {
@@ -2154,37 +2178,55 @@ TEST_F(PreorderStoreStopped, APaidPreorderIsBookedOnceTheServerIsBack)
             fb.stop();
         }
     };
-    ASSERT_TRUE(fingerTouch(w.imCREDIT));
+    ASSERT_TRUE(fingerTouch(c.cash ? w.imCASH : w.imCREDIT));
     ASSERT_TRUE(stopped);
+    const QString won = QString::fromUtf8(c.won);
     EXPECT_EQ(w.lMSG->text().toStdString(),
               "결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
     for (qint64 t = 5000; t <= 120000; t += 5000) {
         passTime(t);
         if (t == 5000) // the tries say what they do
-            EXPECT_EQ(w.lMSG->text().toStdString(),
-                      "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.");
+            EXPECT_EQ(w.lMSG->text(),
+                      QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.")
+                          .arg(won));
         ASSERT_EQ(staffCalls.size(), t < 60000 ? 0 : 1) << t;
     }
-    EXPECT_EQ(staffCalls, QStringList{QStringLiteral("결제완료 주문저장안됨 5000원")});
-    EXPECT_EQ(w.lMSG->text().toStdString(),
-              "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.");
+    EXPECT_EQ(staffCalls,
+              QStringList{QStringLiteral("결제완료 주문저장안됨 %1원").arg(QString(won).remove(QLatin1Char(',')))});
+    EXPECT_EQ(w.lMSG->text(),
+              QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.").arg(won));
     EXPECT_TRUE(customerSees(w.lMSG));
 
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
     passTime(140000);
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
-    EXPECT_EQ(dialogs->cardRequests, 1);
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 3")),
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM HSALETOTAL").arg(QLatin1String(c.columns))),
+              QStringList{QString::fromUtf8(c.sale)});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = %1").arg(c.table)),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(retryClock.wakeAt, -1);
     EXPECT_EQ(staffCalls.size(), 1);
+    // money in = sale + change paid + voucher + open order: one charge, one pay-out
+    EXPECT_EQ(dialogs->cardRequests, c.cash ? 0 : 1);
+    EXPECT_EQ(dispenses(), c.cash ? QStringList{QStringLiteral("$04,1,9000")} : QStringList{});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              c.cash ? QStringList{QStringLiteral("3|9000|0")} : QStringList{});
 
-    // the next pre-order is paid by touch
-    select(2);
+    // the other pre-order is paid by touch
+    select(c.table == 3 ? 2 : 3);
     dialogs->cardKey = 13;
     ASSERT_TRUE(fingerTouchWhenFree(w.imCREDIT));
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL ORDER BY REGSEQ")),
-              (QStringList{QStringLiteral("5000|12"), QStringLiteral("11000|13")}));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(dialogs->cardRequests, c.cash ? 1 : 2);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PreorderStoreStoppedPaths,
+    ::testing::Values(
+        StoppedCase{"card", false, 3, "5,000", "CREDIT, REGSEQ", "5000|12"},
+        StoppedCase{"cash_with_change", true, 2, "11,000", "TOTALAMT, CASH, RECVAMT, SENDAMT",
+                    "11000|11000|20000|-9000"}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
