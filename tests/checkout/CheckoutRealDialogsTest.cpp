@@ -1806,6 +1806,10 @@ const char *const kSavingKo = "결제가 완료되었습니다 (8,000원). 주�
 const char *const kSavingCalledKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
 const QStringList kStandardOutputs{"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"};
 
+class StoreStoppedAfterTheNotes : public StoreStopped
+{
+};
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Paths, StoreStopped,
@@ -1827,5 +1831,71 @@ INSTANTIATE_TEST_SUITE_P(
                  "TOTALAMT, CASH, CREDIT, ADVAMT, AREGSEQ", "8000|0|0|8000|9"}),
     [](const auto &info) { return caseName(info.param.name); });
 // clang-format on
+
+// The cash machine took a 10,000 note for an order of 8,000 and the store server stops as the
+// cash dialog closes, before the change's pay-out is on record: nothing is paid out that is not
+// on record first, so the change is owed. Once the server is back the sale is saved once with
+// the change on a voucher, once; money in = sale + voucher.
+TEST_F(StoreStoppedAfterTheNotes, TheChangeIsOwedOnAVoucherOnce)
+{
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    kioskSettings().TICKET_OPTION = 1;
+    clearDevices();
+    struct StopOnClose : QObject
+    {
+        FirebirdServer *fb;
+        bool stopped = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide && qobject_cast<TfmCASH_01 *>(o) && !stopped) {
+                stopped = true;
+                fb->stop();
+            }
+            return false;
+        }
+    } stop;
+    stop.fb = &fb;
+    qApp->installEventFilter(&stop);
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image2");
+        });
+        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+        server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        touchPay();
+    }
+    qApp->removeEventFilter(&stop);
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(kSavingKo));
+    for (qint64 t = 5000; t <= 120000; t += 5000)
+        passTime(clock, t);
+    EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(clock, 140000);
+
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(changePayouts(), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("8000|8000|10000|-2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|2000|2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(clock.wakeAt, -1);
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+
+    // the next customer pays by touch
+    scriptCards({"77001235"});
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2);
+}
 
 } // namespace
