@@ -58,7 +58,7 @@ public:
     void setReversalClock(WaitClock *clock) { m_recovery.setReversalClock(clock); }
     // The clock a paid order's refused sale is tried again on (tests hand theirs).
     void setSaleRetryClock(WaitClock *clock) { m_steps.unsaved().setClock(clock); }
-    bool saleWaitsForStore() { return m_steps.unsaved().waiting(); }
+    bool saleWaitsForStore() override { return m_steps.unsaved().waiting(); }
     // The output sequence of this order by name.
     QStringList standardOutputNames() const { return m_outputs.standardNames(); }
     QList<CheckoutListRow> listRows() const { return m_steps.listRows(); }

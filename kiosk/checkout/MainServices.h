@@ -56,6 +56,8 @@ public:
     virtual void sendTakeoutNotice() = 0;               // ";TableUp;" on cs2 when connected
     virtual void PrintTakeoutLabels() = 0;              // "SEWOO Label Printer", SB, false, 10
     virtual void CautionPrn(const QString &reason) = 0; // staff-call note on the kitchen printers
+    // A paid order's sale waits for the store: its cover tells the customer and calls staff.
+    virtual bool saleWaitsForStore() { return false; }
 };
 
 // A checkout that does nothing: the main window's default before the real one is handed in,

@@ -574,8 +574,9 @@ bool TfmMain::orderingPaused() const
 
 void TfmMain::storeAnswerChanged(bool answers)
 {
-    // a payment under way tells its own outcome on its own screen
-    if (m_order.paying())
+    // a payment under way tells its own outcome on its own screen, as does a paid order whose
+    // sale waits for the store on its cover
+    if (m_order.paying() || m_s.checkout->saleWaitsForStore())
         return;
     SetErrorLog(answers ? QStringLiteral("ordering goes on") : QStringLiteral("ordering paused"));
     const TLanguage &l = lang();
@@ -589,8 +590,8 @@ void TfmMain::storeAnswerChanged(bool answers)
 
 void TfmMain::storeAwayLong()
 {
-    if (m_order.paying())
-        return; // the payment calls staff itself
+    if (m_order.paying() || m_s.checkout->saleWaitsForStore())
+        return; // the payment (or the sale waiting for the store) calls staff itself
     SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
     m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);

@@ -1042,6 +1042,9 @@ void TfmPREODER_Payment::retryBooking()
     prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
     if (!error.isEmpty()) {
         SetErrorLog(QStringLiteral("pre-order %1: store not read, tried again: ").arg(m_tableNo) + error);
+        // a dropped connection is opened again by the data module once the server answers
+        if (DM)
+            DM->DBAfterDisconnect();
         return;
     }
     lockPayment(true);

@@ -39,10 +39,18 @@
 #include "manager/ManagerEntry.h"
 #include "manager/TfmManage.h"
 #include "sale/PaymentIntents.h"
+#include "sale/SaleSave.h"
+#include "core/store/DataModule.h"
+#include "core/store/Database.h"
+#include "support/FirebirdServer.h"
+#include "core/runtime/Clock.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -184,6 +192,9 @@ protected:
     void SetUp() override
     {
         SaleCoreTest::SetUp();
+        connectStore();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(receipt.ok() && pager.ok());
         writeServers(kFarLimitMs); // the machine's answers always come inside the wait
         for (const auto &[library, built] :
@@ -226,7 +237,7 @@ protected:
         noticeConfig.port = noticePeer.port();
 
         co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart, order);
-        co->setDatabase(tdb.connectionName());
+        co->setDatabase(storeConnection.isEmpty() ? tdb.connectionName() : storeConnection);
         {
             salesave::Options o = co->saleOptions();
             o.ordNoWaitMs = 1;
@@ -242,7 +253,8 @@ protected:
                 return bytes.endsWith("*;");
             return true; // frames and files come whole
         };
-        auto dialogs = std::make_shared<TCheckoutDialogs>(link.get(), &serial, nullptr, order);
+        auto dialogs = std::make_shared<PrepaidAside>(link.get(), &serial, nullptr, order);
+        prepaidAside = dialogs.get();
         dialogs->database = co->database();
         dialogs->pointServices = [this] {
             PointServices p;
@@ -265,6 +277,21 @@ protected:
         PagerCallTiming::stepMs = 1000;
         BellState = {};
     }
+    // The real dialogs; the prepaid meal card's, whose reader is no part of these tests, is
+    // replaced where a test says what it stores in its place.
+    struct PrepaidAside : TCheckoutDialogs
+    {
+        using TCheckoutDialogs::TCheckoutDialogs;
+        std::function<bool(int)> prepaid;
+        bool payPrepaid(int qty) override { return prepaid ? prepaid(qty) : TCheckoutDialogs::payPrepaid(qty); }
+    };
+    PrepaidAside *prepaidAside = nullptr;
+
+    // The store the kiosk works on: the test's own file, unless a fixture connects another
+    // (naming it in storeConnection).
+    virtual void connectStore() {}
+    QString storeConnection;
+
     // The wait for the cash machine's answer is read from here when a dialog or a pay-out starts.
     void writeServers(int cashReplyWaitMs)
     {
@@ -1575,5 +1602,300 @@ INSTANTIATE_TEST_SUITE_P(Screens, JtnetReversalWhileStanding,
                          ::testing::Values(Standing::InTheCashDialog, Standing::InManagerMode), [](const auto &info) {
                              return std::string(info.param == Standing::InTheCashDialog ? "CashDialog" : "ManagerMode");
                          });
+
+// ---- The store server stopped after the payment, before the sale ----
+
+enum class StopPay { Card, CashWithChange, Vorla, Coupon, Points, Prepaid };
+struct StopCase
+{
+    const char *name;
+    StopPay pay;
+    int language;
+    const char *saving, *savingCalled;
+    QStringList outputs;        // "output:device", each once
+    const char *columns, *sale; // of the sale header
+};
+void PrintTo(const StopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The kiosk's data module on a private Firebird server the test stops and starts; the test
+// moves the data module's reconnection itself, as its timer would while it runs.
+class StoreStopped
+    : public PaymentEndsBase
+    , public ::testing::WithParamInterface<StopCase>
+{
+protected:
+    void connectStore() override
+    {
+        if (!fb.start())
+            GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        dm = std::make_unique<TDM>();
+        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
+                                              fb.password());
+        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
+        dm->DBAfterConnect();
+        dm->tDB.setInterval(kFarLimitMs);
+        dm->tProbe.setInterval(kFarLimitMs);
+        storeConnection = QString::fromLatin1(TDM::kConnectionName);
+    }
+    void TearDown() override
+    {
+        PaymentEndsBase::TearDown();
+        dm.reset();
+    }
+    QStringList rowsOf(const QString &sql) const
+    {
+        QStringList out;
+        QSqlQuery q(dm->DB);
+        if (!q.exec(sql))
+            return {QStringLiteral("error: ") + q.lastError().text()};
+        while (q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.record().count(); ++i)
+                cols << q.value(i).toString();
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    int sales() const { return rowsOf(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).value(0).toInt(); }
+    int changePayouts() const
+    {
+        int n = 0;
+        for (const QByteArray &l : server.lines())
+            n += l.startsWith("$04") ? 1 : 0;
+        return n;
+    }
+    // The data module's reconnection timer, when it runs, fires every 10 s of the test's time.
+    void passTime(TestWaitClock &clock, qint64 to)
+    {
+        while (clock.now < to) {
+            const qint64 next = std::min(to, clock.now + 5000);
+            Clock::advanceTestNow(next - clock.now);
+            clock.advanceTo(next);
+            if (next % 10000 == 0 && dm->tDB.isActive())
+                dm->tDBTimer();
+        }
+    }
+
+    FirebirdServer fb;
+    std::unique_ptr<TDM> dm;
+};
+
+// The customer pays; the store server stops as the sale is being saved and stays away for
+// two minutes. The cover says at once that the payment was received and the order is being
+// saved, staff are called once a minute on, and when the server is back the sale is saved
+// once by the kiosk itself with its outputs once, nothing is charged or paid out again, the
+// rows balance, the order screen comes back and the next customer pays by touch.
+TEST_P(StoreStopped, APaidOrderIsSavedOnceTheServerIsBack)
+{
+    const StopCase &c = GetParam();
+    language(c.language);
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    scriptCards({"77001234", "77001235"});
+    kioskSettings().TICKET_OPTION = c.pay == StopPay::CashWithChange ? 1 : 0;
+    bool stopped = false;
+    {
+        salesave::Options o = co->saleOptions();
+        o.onStep = [&](const char *) {
+            if (!stopped) {
+                stopped = true;
+                fb.stop();
+            }
+        };
+        co->setSaleOptions(o);
+    }
+    clearDevices();
+    co->due = c.outputs;
+
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) // tiles: cash, card, Vorla
+                touch(d, c.pay == StopPay::CashWithChange ? "Image2" : c.pay == StopPay::Vorla ? "Image4" : "Image3");
+        });
+        if (c.pay == StopPay::CashWithChange) {
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+            server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        }
+        if (c.pay == StopPay::Coupon) { // it pays it all
+            rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
+            rec.COUPON_APPRAMT = 8000;
+            rec.ACCEPT_AMT = 0;
+        }
+        if (c.pay == StopPay::Points) { // a use of 8,000 points, on record with the order
+            ASSERT_TRUE(co->TableSave());
+            const PointTransaction use{QStringLiteral("TX1"),   QStringLiteral("8,000"), QStringLiteral("G0042"),
+                                       QStringLiteral("981"),   QStringLiteral("8000"),  QStringLiteral("20240315"),
+                                       QStringLiteral("123456")};
+            ASSERT_GT(PointUseSave(co->database(), 0, use, co->openOrder()), 0);
+            restart();
+            ASSERT_EQ(rec.ACCEPT_AMT, 0);
+        }
+        if (c.pay == StopPay::Prepaid) {
+            // the meal card's approval row and its key in the open order, as its dialog stores them
+            prepaidAside->prepaid = [&](int) {
+                QSqlQuery q(dm->DB);
+                return q.exec(
+                           QStringLiteral("INSERT INTO HPTAPPR (REGNO, VANFEE, APPRGB, BPOINT) VALUES (9, 1, '08', 1)"))
+                       && q.exec(QStringLiteral("UPDATE HTABLE_SUB SET ADVSEQ = 9"));
+            };
+            rec.CurrSplit = QStringLiteral("1"); // a meal-card cart: the pay key goes to the card
+        }
+        touchPay();
+    }
+    ASSERT_TRUE(stopped) << folder.todaysLog().right(2000).toStdString();
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.saving));
+
+    // two minutes away: the words stay, staff are called once at a minute
+    for (qint64 t = 5000; t <= 120000; t += 5000) {
+        passTime(clock, t);
+        if (t == 60000)
+            EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+        EXPECT_EQ(staffCalls(), t < 60000 ? 0 : 1) << t;
+    }
+    // no other call on the way (the store's own minute away is this call)
+    EXPECT_FALSE(waitUntil([&] { return staffCalls() > 1; }, std::chrono::milliseconds(700)));
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.savingCalled));
+    arrived(); // the staff call's ticket is no output of the sale
+    EXPECT_EQ(co->seen, QStringList{});
+
+    // the server is back: sold at the next tries, by the kiosk itself
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(clock, 140000);
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(co->seen, c.outputs);
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(clock.wakeAt, -1); // no try is left set
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+
+    // money in = sale + change paid + voucher + open order
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM HSALETOTAL").arg(QLatin1String(c.columns))),
+              QStringList{QString::fromUtf8(c.sale)});
+    if (c.pay == StopPay::CashWithChange) // 10,000 taken, 2,000 of it paid back as change
+        EXPECT_EQ(rowsOf(QStringLiteral("SELECT RECVAMT, SENDAMT FROM HSALETOTAL")),
+                  QStringList{QStringLiteral("10000|-2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              c.pay == StopPay::CashWithChange ? QStringList{QStringLiteral("3|2000|0")} : QStringList{});
+    EXPECT_EQ(changePayouts(), c.pay == StopPay::CashWithChange ? 1 : 0);
+    EXPECT_EQ(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))), c.pay == StopPay::Card);
+    EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))));
+    EXPECT_EQ(folder.read(QStringLiteral("vorla.record")).count("SetVorlaData\tTotalAmount\t"),
+              c.pay == StopPay::Vorla ? 1 : 0);
+
+    // the next customer pays by touch
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+}
+
+const char *const kSavingKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kSavingCalledKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const QStringList kStandardOutputs{"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"};
+
+class StoreStoppedAfterTheNotes : public StoreStopped
+{
+};
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Paths, StoreStopped,
+    ::testing::Values(
+        StopCase{"card", StopPay::Card, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CREDIT, TRIM(REGNO)", "8000|8000|77001234"},
+        StopCase{"cash with change, English", StopPay::CashWithChange, 1,
+                 "Your payment of 8,000 won was received. Saving your order... Please wait.",
+                 "Your payment of 8,000 won was received. Saving your order... Staff are called.",
+                 {"TicketPrn:receipt", "PrintReceipt:receipt"},
+                 "TOTALAMT, CASH, RECVAMT, SENDAMT", "8000|8000|10000|-2000"},
+        StopCase{"Vorla", StopPay::Vorla, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT", "8000|0|8000"},
+        StopCase{"a coupon paying it all", StopPay::Coupon, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT, SALEAMT", "8000|0|0|8000"},
+        StopCase{"points paying it all", StopPay::Points, 0, kSavingKo, kSavingCalledKo, kStandardOutputs,
+                 "TOTALAMT, CASH, CREDIT, POINTAMT, ACCEPTAMT", "8000|0|0|8000|0"},
+        StopCase{"prepaid meal card", StopPay::Prepaid, 0, kSavingKo, kSavingCalledKo, {},
+                 "TOTALAMT, CASH, CREDIT, ADVAMT, AREGSEQ", "8000|0|0|8000|9"}),
+    [](const auto &info) { return caseName(info.param.name); });
+// clang-format on
+
+// The cash machine took a 10,000 note for an order of 8,000 and the store server stops as the
+// cash dialog closes, before the change's pay-out is on record: nothing is paid out that is not
+// on record first, so the change is owed. Once the server is back the sale is saved once with
+// the change on a voucher, once; money in = sale + voucher.
+TEST_F(StoreStoppedAfterTheNotes, TheChangeIsOwedOnAVoucherOnce)
+{
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    kioskSettings().TICKET_OPTION = 1;
+    clearDevices();
+    struct StopOnClose : QObject
+    {
+        FirebirdServer *fb;
+        bool stopped = false;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Hide && qobject_cast<TfmCASH_01 *>(o) && !stopped) {
+                stopped = true;
+                fb->stop();
+            }
+            return false;
+        }
+    } stop;
+    stop.fb = &fb;
+    qApp->installEventFilter(&stop);
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image2");
+        });
+        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+        server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+        touchPay();
+    }
+    qApp->removeEventFilter(&stop);
+    ASSERT_TRUE(stop.stopped);
+    EXPECT_TRUE(customerSees(w->lCoverWords));
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(kSavingKo));
+    for (qint64 t = 5000; t <= 120000; t += 5000)
+        passTime(clock, t);
+    EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(clock, 140000);
+
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(changePayouts(), 0);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
+              QStringList{QStringLiteral("8000|8000|10000|-2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|2000|2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_EQ(clock.wakeAt, -1);
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+
+    // the next customer pays by touch
+    scriptCards({"77001235"});
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2);
+}
 
 } // namespace

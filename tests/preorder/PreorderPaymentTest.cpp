@@ -16,6 +16,9 @@
 #include "checkout/CheckoutDialogs.h"
 #include "core/runtime/Cp949.h"
 #include "core/store/DataModule.h"
+#include "core/store/Database.h"
+#include "core/runtime/Clock.h"
+#include "support/FirebirdServer.h"
 #include "core/store/Numbering.h"
 #include "core/store/CashJournal.h"
 #include "core/runtime/Log.h"
@@ -46,6 +49,8 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlError>
 #include <QTest>
 #include <QTreeWidget>
 #include <optional>
@@ -205,7 +210,7 @@ public:
     TfmPREODER_Payment &open()
     {
         PreorderPayServices s;
-        s.dbConnection = tdb.connectionName();
+        s.dbConnection = storeConnection.isEmpty() ? tdb.connectionName() : storeConnection;
         s.dialogs = realDialogs ? realDialogs : std::shared_ptr<ICheckoutDialogs>(dialogs);
         s.cash = link.get();
         s.printer = serial.get();
@@ -288,6 +293,7 @@ public:
     int iseq = 0;
     TestWaitClock retryClock; // a refused booking's tries
     QStringList staffCalls;   // the staff-call tickets' reasons
+    QString storeConnection;  // the screen's store when not the test's own file
 };
 
 TEST(PreorderStamp, MasksAndUnmasks)
@@ -2089,5 +2095,157 @@ TEST_F(PreorderKill, ReceiptPendingAtTheKillIsPrintedOnceAfterTheRestart)
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")),
               QStringList{QStringLiteral("5000|12")});
 }
+
+// The screen's store on a private Firebird server the test stops and starts; the test moves the
+// data module's reconnection itself, as its timer would while it runs.
+class PreorderStoreStopped : public PreorderPaymentTest
+{
+protected:
+    void SetUp() override
+    {
+        PreorderPaymentTest::SetUp();
+        if (!fb.start())
+            GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+    }
+    void TearDown() override
+    {
+        screen.reset();
+        dm.reset();
+    }
+    // The rows stored so far stay; from here on everything goes through the server.
+    void toServer()
+    {
+        TestDatabase::closeConnection(tdb.connectionName());
+        dm = std::make_unique<TDM>();
+        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
+                                              fb.password());
+        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
+        dm->DBAfterConnect();
+        dm->tDB.setInterval(kFarLimitMs);
+        dm->tProbe.setInterval(kFarLimitMs);
+        storeConnection = QString::fromLatin1(TDM::kConnectionName);
+        dialogs->db = dm->DB;
+    }
+    QStringList rowsOf(const QString &sql) const
+    {
+        QStringList out;
+        QSqlQuery q(dm->DB);
+        if (!q.exec(sql))
+            return {QStringLiteral("error: ") + q.lastError().text()};
+        while (q.next()) {
+            QStringList cols;
+            for (int i = 0; i < q.record().count(); ++i)
+                cols << q.value(i).toString();
+            out << cols.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    // The data module's reconnection timer, when it runs, fires every 10 s of the test's time.
+    void passTime(qint64 to)
+    {
+        while (retryClock.now < to) {
+            const qint64 next = std::min(to, retryClock.now + 5000);
+            Clock::advanceTestNow(next - retryClock.now);
+            retryClock.advanceTo(next);
+            if (next % 10000 == 0 && dm->tDB.isActive())
+                dm->tDBTimer();
+        }
+    }
+
+    FirebirdServer fb;
+    std::unique_ptr<TDM> dm;
+};
+
+struct StoppedCase
+{
+    const char *name;
+    bool cash;                  // notes of 20,000 with the change paid out, else the card
+    int table;                  // the pre-order paid: 3 (5,000) or 2 (11,000)
+    const char *won;            // its amount as said
+    const char *columns, *sale; // of the sale header
+};
+void PrintTo(const StoppedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+class PreorderStoreStoppedPaths
+    : public PreorderStoreStopped
+    , public ::testing::WithParamInterface<StoppedCase>
+{
+};
+
+// A pre-order is paid and the store server stops as it is being booked, for two minutes: the
+// line says the payment was received and it is being saved, staff are called once a minute on,
+// and once the server is back the screen books it once by itself, never charging or paying out
+// again; the other pre-order is then paid by touch.
+TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
+{
+    const StoppedCase &c = GetParam();
+    storeThree();
+    toServer();
+    if (c.cash) {
+        connectCash();
+        dialogs->cashIn = 20000;
+        server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+    }
+    TfmPREODER_Payment &w = open();
+    select(c.table);
+    bool stopped = false;
+    onStep = [&](const char *) {
+        if (!stopped) {
+            stopped = true;
+            fb.stop();
+        }
+    };
+    ASSERT_TRUE(fingerTouch(c.cash ? w.imCASH : w.imCREDIT));
+    ASSERT_TRUE(stopped);
+    const QString won = QString::fromUtf8(c.won);
+    EXPECT_EQ(w.lMSG->text().toStdString(),
+              "결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
+    for (qint64 t = 5000; t <= 120000; t += 5000) {
+        passTime(t);
+        if (t == 5000) // the tries say what they do
+            EXPECT_EQ(w.lMSG->text(),
+                      QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.")
+                          .arg(won));
+        ASSERT_EQ(staffCalls.size(), t < 60000 ? 0 : 1) << t;
+    }
+    EXPECT_EQ(staffCalls,
+              QStringList{QStringLiteral("결제완료 주문저장안됨 %1원").arg(QString(won).remove(QLatin1Char(',')))});
+    EXPECT_EQ(w.lMSG->text(),
+              QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.").arg(won));
+    EXPECT_TRUE(customerSees(w.lMSG));
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(140000);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM HSALETOTAL").arg(QLatin1String(c.columns))),
+              QStringList{QString::fromUtf8(c.sale)});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = %1").arg(c.table)),
+              QStringList{QStringLiteral("0")});
+    EXPECT_EQ(retryClock.wakeAt, -1);
+    EXPECT_EQ(staffCalls.size(), 1);
+    // money in = sale + change paid + voucher + open order: one charge, one pay-out
+    EXPECT_EQ(dialogs->cardRequests, c.cash ? 0 : 1);
+    EXPECT_EQ(dispenses(), c.cash ? QStringList{QStringLiteral("$04,1,9000")} : QStringList{});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              c.cash ? QStringList{QStringLiteral("3|9000|0")} : QStringList{});
+
+    // the other pre-order is paid by touch
+    select(c.table == 3 ? 2 : 3);
+    dialogs->cardKey = 13;
+    ASSERT_TRUE(fingerTouchWhenFree(w.imCREDIT));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(dialogs->cardRequests, c.cash ? 1 : 2);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PreorderStoreStoppedPaths,
+    ::testing::Values(
+        StoppedCase{"card", false, 3, "5,000", "CREDIT, REGSEQ", "5000|12"},
+        StoppedCase{"cash_with_change", true, 2, "11,000", "TOTALAMT, CASH, RECVAMT, SENDAMT",
+                    "11000|11000|20000|-9000"}),
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 } // namespace
