@@ -692,5 +692,5 @@ void TfmPREODER::syncCart()
 void TfmPREODER::updateBadge(int g, int i)
 {
     if (g == orderingState().iSelMenuGroup)
-        updateCountBadge(this, i, catalogue().menuQty[g][i]);
+        updateCountBadge(this, i, model.menuQty(g, i));
 }

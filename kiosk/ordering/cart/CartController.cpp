@@ -173,7 +173,8 @@ void CartController::onItemTouched(int g, int i)
         DunmoMsg(shownNotice(kSplitText), 2);
         return;
     }
-    if (c.menuClose[g][i] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][i] - c.menuQty[g][i] < 1)) {
+    if (c.menuClose[g][i] == QLatin1String("1")
+        || (k.useJaegoClose && c.menuCloseQTY[g][i] - model.menuQty(g, i) < 1)) {
         w.showSoldOut();
         return;
     }
@@ -347,7 +348,7 @@ void CartController::updateBadge(int g, int i)
 {
     if (!m_main || g != orderingState().iSelMenuGroup)
         return;
-    updateCountBadge(m_main, i, catalogue().menuQty[g][i]);
+    updateCountBadge(m_main, i, model.menuQty(g, i));
 }
 
 void CartController::highlight(int i)
