@@ -148,8 +148,7 @@ template <typename Arr> qint64 arrayStrings(const Arr &a)
 
 qint64 catalogueBytes(const TCatalogue &c)
 {
-    qint64 n = sizeof(TCatalogue) + qint64(c.StockInfo.capacity()) * sizeof(TStock)
-               + qint64(c.StockInfoQty.capacity()) * sizeof(int);
+    qint64 n = sizeof(TCatalogue) + qint64(c.StockInfo.capacity()) * sizeof(TStock);
     for (const TStock &s : c.StockInfo)
         for (const QString *t : {&s.StockCode, &s.StockName, &s.SetCode, &s.VatGB, &s.EngName, &s.GubunCode, &s.Close,
                                  &s.StockName2, &s.DriverKit, &s.Standard, &s.StockPoint})

@@ -42,7 +42,7 @@ ReceiptInput sampleInput()
         l.qty = 1 + i % 3;
         if (i <= 5) {
             l.Setm = 1;
-            TSetSel_Rec &set = c.MenuQtySet[1][i][1];
+            TSetSel_Rec &set = l.composition;
             set.idx = l.Tag;
             set.iSEQ[1] = 1001;
             set.iQTY[1] = l.qty;

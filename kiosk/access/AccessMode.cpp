@@ -475,7 +475,7 @@ QString AccessMode::optionsOf(const CartLine &l)
     const int g = l.group(), i = l.item();
     if (l.Setm < 1 || l.Setm > cat::kSetSlots || g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems)
         return {};
-    const TSetSel_Rec &rec = c.MenuQtySet[g][i][l.Setm];
+    const TSetSel_Rec &rec = l.composition;
     QStringList out;
     for (int k = 1; k <= setmenu::kSteps && rec.iSEQ[k] >= 1; ++k) {
         const int x = rec.iSEQ[k] / 1000, y = rec.iSEQ[k] % 1000;

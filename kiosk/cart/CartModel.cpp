@@ -36,19 +36,33 @@ std::vector<CartLine>::iterator CartModel::find(int no)
 int &CartModel::count(const CartLine &l)
 {
     if (listMode)
-        return m_c.StockInfoQty[size_t(l.Tag)];
-    return m_c.menuQty[l.group()][l.item()];
+        return m_stockQty[size_t(l.Tag)];
+    return m_menuQty[l.group()][l.item()];
+}
+
+int CartModel::menuQty(int g, int i) const
+{
+    if (g < cat::kKeptGroup || g > cat::kGroups || i < 1 || i > cat::kItems)
+        return 0;
+    return m_menuQty[g][i];
+}
+
+int CartModel::StockInfoQty(int n) const
+{
+    return n >= 1 && n <= cat::kStock ? m_stockQty[size_t(n)] : 0;
 }
 
 bool CartModel::makesNewLine(int g, int i) const
 {
-    return !m_c.menuSet[g][i].isEmpty() || m_c.menuQty[g][i] == 0 || m_c.menuVat[g][i] == kOptionKind;
+    return !m_c.menuSet[g][i].isEmpty() || menuQty(g, i) == 0 || m_c.menuVat[g][i] == kOptionKind;
 }
 
 int CartModel::freeSetSlot(int g, int i) const
 {
+    const int tag = g * 1000 + i;
     for (int k = 1; k <= cat::kSetSlots; ++k)
-        if (m_c.MenuQtySet[g][i][k].idx == 0)
+        if (std::none_of(m_lines.begin(), m_lines.end(),
+                         [tag, k](const CartLine &l) { return l.Tag == tag && l.Setm == k; }))
             return k;
     return 0;
 }
@@ -83,7 +97,7 @@ CartChange CartModel::addItem(int g, int i, int q)
         for (CartLine &l : m_lines) {
             if (l.Tag == tag && l.Setm == 0) {
                 l.qty += q;
-                m_c.menuQty[g][i] += q;
+                m_menuQty[g][i] += q;
                 ch.lineNo = l.no;
                 return ch;
             }
@@ -97,7 +111,7 @@ CartChange CartModel::addItem(int g, int i, int q)
     l.enName = m_c.en_menuName[g][i];
     ch = newLine(std::move(l));
     if (ch.ok())
-        m_c.menuQty[g][i] += q;
+        m_menuQty[g][i] += q;
     return ch;
 }
 
@@ -113,7 +127,9 @@ CartChange CartModel::addSetLine(int g, int i, int q, int slot, const TSetSel_Re
         ch.refused = CartRefusal::ItemLimit;
         return ch;
     }
-    if (m_c.MenuQtySet[g][i][slot].idx != 0) {
+    const int tag = g * 1000 + i;
+    if (std::any_of(m_lines.begin(), m_lines.end(),
+                    [tag, slot](const CartLine &l) { return l.Tag == tag && l.Setm == slot; })) {
         ch.refused = CartRefusal::NoSetSlot;
         return ch;
     }
@@ -126,13 +142,11 @@ CartChange CartModel::addSetLine(int g, int i, int q, int slot, const TSetSel_Re
     l.enName = m_c.en_menuName[g][i];
     l.setAmount = setAmount;
     l.setText = setText;
+    l.composition = composition;
+    l.composition.idx = tag;
     ch = newLine(std::move(l));
-    if (ch.ok()) {
-        m_c.menuQty[g][i] += q;
-        TSetSel_Rec &rec = m_c.MenuQtySet[g][i][slot];
-        rec = composition;
-        rec.idx = g * 1000 + i;
-    }
+    if (ch.ok())
+        m_menuQty[g][i] += q;
     return ch;
 }
 
@@ -146,8 +160,6 @@ CartChange CartModel::removeLine(int no)
     }
     int &c = count(*it);
     c = std::max(0, c - it->qty);
-    if (!listMode && it->Setm > 0)
-        m_c.MenuQtySet[it->group()][it->item()][it->Setm] = TSetSel_Rec();
     ch.lineNo = no;
     ch.removed = true;
     m_lines.erase(it);
@@ -158,7 +170,7 @@ int CartModel::stockLeft(int g, int i) const
 {
     if (!kioskSettings().useJaegoClose || !validItem(g, i))
         return std::numeric_limits<int>::max();
-    return m_c.menuCloseQTY[g][i] - m_c.menuQty[g][i];
+    return m_c.menuCloseQTY[g][i] - m_menuQty[g][i];
 }
 
 CartChange CartModel::stepLine(int no, int delta)
@@ -186,7 +198,7 @@ CartChange CartModel::stepLine(int no, int delta)
     it->takeout = std::min(it->takeout, it->qty);
     if (!listMode && it->Setm > 0) {
         // one set's worth of each option per unit of the line
-        TSetSel_Rec &rec = m_c.MenuQtySet[it->group()][it->item()][it->Setm];
+        TSetSel_Rec &rec = it->composition;
         for (int k = 1; k <= 10; ++k)
             if (rec.iSEQ[k] > 0)
                 rec.iQTY[k] += delta * (rec.iQTY[k] / oldQty);
@@ -225,7 +237,7 @@ CartChange CartModel::addStock(int index)
         return ch;
     }
     const TStock &s = m_c.StockInfo[size_t(index)];
-    int &c = m_c.StockInfoQty[size_t(index)];
+    int &c = m_stockQty[size_t(index)];
     if (c > 0 && s.SetCode.isEmpty() && s.VatGB != kOptionKind) {
         for (CartLine &l : m_lines) {
             if (l.Tag == index) {
@@ -262,23 +274,20 @@ CartChange CartModel::restoreLine(const RestoredLine &restored)
         return ch;
     }
     l.Setm = 0;
+    l.composition = TSetSel_Rec();
     if (!listMode && restored.hasOptions()) {
         l.Setm = freeSetSlot(l.group(), l.item());
         if (l.Setm == 0) {
             ch.refused = CartRefusal::NoSetSlot;
             return ch;
         }
+        l.composition = restored.composition;
+        l.composition.idx = l.Tag;
     }
-    const int slot = l.Setm;
     ch = newLine(l);
     if (!ch.ok())
         return ch;
     count(m_lines.back()) += l.qty;
-    if (slot > 0) {
-        TSetSel_Rec &rec = m_c.MenuQtySet[l.group()][l.item()][slot];
-        rec = restored.composition;
-        rec.idx = l.Tag;
-    }
     return ch;
 }
 
@@ -293,8 +302,6 @@ CartModel::Checkpoint CartModel::checkpoint(int lineNo) const
     if (cp.index >= 0) {
         const CartLine &l = cp.lines[size_t(cp.index)];
         cp.counter = const_cast<CartModel *>(this)->count(l);
-        if (!listMode && l.Setm > 0)
-            cp.slot = m_c.MenuQtySet[l.group()][l.item()][l.Setm];
     }
     return cp;
 }
@@ -307,20 +314,13 @@ void CartModel::rollback(const Checkpoint &cp)
         return;
     const CartLine &l = cp.lines[size_t(cp.index)];
     count(l) = cp.counter;
-    if (!listMode && l.Setm > 0)
-        m_c.MenuQtySet[l.group()][l.item()][l.Setm] = cp.slot;
 }
 
 void CartModel::clear()
 {
     m_lines.clear();
     m_created = 0;
-    for (auto &g : m_c.menuQty)
+    for (auto &g : m_menuQty)
         g.fill(0);
-    std::fill(m_c.StockInfoQty.begin(), m_c.StockInfoQty.end(), 0);
-    for (auto &g : m_c.MenuQtySet)
-        for (auto &i : g)
-            i.fill(TSetSel_Rec());
-    for (auto &g : m_c.SetMenuQTY)
-        g.fill(0);
+    std::fill(m_stockQty.begin(), m_stockQty.end(), 0);
 }

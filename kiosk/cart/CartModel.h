@@ -5,9 +5,11 @@
 #include <QString>
 #include <vector>
 
-// The order cart as data: its lines and, shared with the catalogue, the counters menuQty,
-// MenuQtySet (grid mode) and StockInfoQty (list mode). Frames, totals, the open order and
-// checkout read it; nothing reads the cart back from the screen.
+// The order cart as data: its lines, each with its set composition, and its own counters
+// menuQty (grid mode) and StockInfoQty (list mode). The catalogue holds the menu only, so two
+// carts filled at once never count each other's items. Frames, totals, the open order,
+// checkout and every printout read the cart they are handed; nothing reads it back from the
+// screen.
 
 namespace cartlimits {
 constexpr int kMaxLines = 51;    // lines one order can hold at a time
@@ -18,14 +20,15 @@ struct CartLine
 {
     int no = 0;   // creation number in the order; the frame is named "A" + no
     int Tag = 0;  // grid: group x 1000 + item; list mode: StockInfo index
-    int Setm = 0; // slot of MenuQtySet holding the composition, 0 = none
+    int Setm = 0; // set slot of the item (1..kSetSlots) holding a composition, 0 = none
     int qty = 0;
     double price = 0;  // unit price of the item (menuAmount or StockInfo Amount)
     int takeout = 0;   // units of the line to take out
     int setAmount = 0; // extra price of the options for the whole line
     QString setText;   // text of the chosen options
     QString name, enName;
-    int State5 = 0; // order number the open order stored the line under
+    int State5 = 0;          // order number the open order stored the line under
+    TSetSel_Rec composition; // the chosen options of a set line (Setm > 0), counted for the whole line
 
     int group() const { return Tag / 1000; }
     int item() const { return Tag % 1000; }
@@ -45,7 +48,7 @@ enum class CartRefusal {
     None,
     ItemLimit,     // the item would go above kMaxItemQty
     CartFull,      // no room for another line
-    NoSetSlot,     // every MenuQtySet slot of the item is taken
+    NoSetSlot,     // every set slot of the item is taken
     NoLine,        // the line is gone
     SoldOut,       // no day stock left for one more
     BelowPointUse, // the order would fall below the points or coupon use it holds
@@ -79,7 +82,10 @@ public:
     // Grid mode. A touch makes a new line for a set item, an item not yet in the cart or an
     // item of tax kind "옵션"; otherwise it merges into the item's line.
     bool makesNewLine(int g, int i) const;
-    int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - m_c.menuQty[g][i]; }
+    int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - menuQty(g, i); }
+    // Units of grid item g/i (group 0: kept items) and of list-mode entry n in this cart.
+    int menuQty(int g, int i) const;
+    int StockInfoQty(int n) const;
     // Units of the day stock not yet in the cart (useJaegoClose); unbounded without it.
     int stockLeft(int g, int i) const;
     int freeSetSlot(int g, int i) const; // 0 when all are taken
@@ -100,21 +106,20 @@ public:
     CartChange addStock(int index);
 
     // A stored line put back as it was (grid or list mode, as the model is); a line with
-    // options takes the item's first free MenuQtySet slot. Limits hold as for a touch.
+    // options takes the item's first free set slot. Limits hold as for a touch.
     CartChange restoreLine(const RestoredLine &restored);
 
     // Every line, counter and slot of the cart; creation numbers start again.
     void clear();
 
-    // What a button on one line may change (the lines, the item's counter and its set slot),
-    // kept so that a change the order cannot take is put back exactly.
+    // What a button on one line may change (the lines and the item's counter), kept so that
+    // a change the order cannot take is put back exactly.
     struct Checkpoint
     {
         std::vector<CartLine> lines;
         int created = 0;
         int index = -1; // of the line in `lines`; -1: no such line
         int counter = 0;
-        TSetSel_Rec slot;
     };
     Checkpoint checkpoint(int lineNo) const;
     void rollback(const Checkpoint &cp);
@@ -127,4 +132,6 @@ private:
     TCatalogue &m_c;
     std::vector<CartLine> m_lines;
     int m_created = 0;
+    cat::ItemArr<int> m_menuQty{};
+    std::vector<int> m_stockQty = std::vector<int>(cat::kStock + 1, 0);
 };

@@ -54,7 +54,7 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
     const TCatalogue &c = cart.cat();
     if (cart.listMode) {
         for (int n = 1; n <= cat::kStock; ++n) {
-            const int q = c.StockInfoQty[size_t(n)];
+            const int q = cart.StockInfoQty(n);
             if (q <= 0)
                 continue;
             const TStock &s = c.StockInfo[size_t(n)];
@@ -70,7 +70,7 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
         // from the kept group: items a resumed order holds that have left the menu
         for (int g = cat::kKeptGroup; g <= cat::kGroups; ++g) {
             for (int i = 1; i <= cat::kItems; ++i) {
-                const int q = c.menuQty[g][i];
+                const int q = cart.menuQty(g, i);
                 if (q <= 0)
                     continue;
                 const qint64 a = qint64(double(q) * c.menuAmount[g][i]);
@@ -82,8 +82,11 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
                 listItem(t, cfg, c.menuName[g][i], q);
                 if (c.menuSet[g][i].isEmpty())
                     continue;
-                for (int k = 1; k <= cat::kSetSlots; ++k) {
-                    const TSetSel_Rec &slot = c.MenuQtySet[g][i][k];
+                const int tag = g * 1000 + i;
+                for (const CartLine &line : cart.lines()) {
+                    if (line.Tag != tag || line.Setm < 1)
+                        continue;
+                    const TSetSel_Rec &slot = line.composition;
                     if (slot.iSEQ[1] <= 0)
                         continue;
                     for (int step = 1; step <= 10; ++step) {

@@ -39,12 +39,6 @@ int optionAmount(const TCatalogue &c, int g, int i)
     return hasOption(c, g, i) ? std::max(0, c.SetMenuAmount[g][i]) : 0;
 }
 
-void clearSelection(TCatalogue &c)
-{
-    for (auto &g : c.SetMenuQTY)
-        g.fill(0);
-}
-
 int findSet(const TCatalogue &c, const QString &setCode)
 {
     for (int k = 1; k <= cat::kSets; ++k) {
@@ -177,7 +171,6 @@ StepRules::StepRules(TCatalogue &c, int idx, Mode mode, int maxQty)
     , m_mode(mode)
 {
     cnt = idx >= 1 && idx <= cat::kSets ? stepCount(c.SetMenuMaster[idx]) : 0;
-    clearSelection(c);
 }
 
 int StepRules::groupOf(int step) const
@@ -190,7 +183,7 @@ int StepRules::groupOf(int step) const
 bool StepRules::isSoldOut(int i) const
 {
     const int g = currentGroup();
-    const int taken = m_mode == SelN && hasOption(m_c, g, i) ? m_c.SetMenuQTY[g][i] : 0;
+    const int taken = m_mode == SelN && hasOption(m_c, g, i) ? m_sel[g][i] : 0;
     return soldOut(m_c, g, i, kioskSettings().useJaegoClose, taken);
 }
 
@@ -200,9 +193,9 @@ bool StepRules::choose(int i)
     if (complete() || !hasOption(m_c, g, i) || isSoldOut(i))
         return false;
     if (m_mode == Select)
-        m_c.SetMenuQTY[iStep][i] = 1; // the step-by-step dialog keys its selection by step
+        m_sel[iStep][i] = 1; // the step-by-step dialog keys its selection by step
     else
-        m_c.SetMenuQTY[g][i] += 1;
+        m_sel[g][i] += 1;
     vStep[iStep] = i;
     ++iStep;
     return true;
@@ -215,16 +208,16 @@ bool StepRules::back()
     --iStep;
     const int i = vStep[iStep];
     if (m_mode == Select)
-        m_c.SetMenuQTY[iStep][i] = 0;
+        m_sel[iStep][i] = 0;
     else if (hasOption(m_c, currentGroup(), i))
-        m_c.SetMenuQTY[currentGroup()][i] = std::max(0, m_c.SetMenuQTY[currentGroup()][i] - 1);
+        m_sel[currentGroup()][i] = std::max(0, m_sel[currentGroup()][i] - 1);
     vStep[iStep] = 0;
     return true;
 }
 
 void StepRules::restart()
 {
-    clearSelection(m_c);
+    m_sel = Selection{};
     vStep.fill(0);
     iStep = 1;
     qty = 1;
@@ -269,7 +262,7 @@ ToppingRules::ToppingRules(TCatalogue &c, int g, int maxQty, bool holdStock, int
 
 int ToppingRules::count(int i) const
 {
-    return hasOption(m_c, g, i) ? m_c.SetMenuQTY[g][i] : 0;
+    return hasOption(m_c, g, i) ? m_sel[g][i] : 0;
 }
 
 int ToppingRules::lines() const
@@ -290,13 +283,13 @@ ToppingRules::Touch ToppingRules::touch(int i, bool raiseChosen)
     if (n == 0) {
         if (lines() >= m_maxLines)
             return Full;
-        m_c.SetMenuQTY[g][i] = 1;
+        m_sel[g][i] = 1;
         ++created;
         return NewLine;
     }
     if (!raiseChosen || n >= 9)
         return Unchanged;
-    m_c.SetMenuQTY[g][i] = n + 1;
+    m_sel[g][i] = n + 1;
     return Raised;
 }
 
@@ -304,7 +297,7 @@ void ToppingRules::lineButton(int i, QChar button)
 {
     if (!hasOption(m_c, g, i))
         return;
-    int &n = m_c.SetMenuQTY[g][i];
+    int &n = m_sel[g][i];
     if (button == QLatin1Char('X'))
         n = 0;
     else if (button == QLatin1Char('-'))
@@ -356,7 +349,7 @@ int ToppingRules::compose(TSetSel_Rec &rec, int from, int q) const
 void ToppingRules::clear()
 {
     if (validGroup(g))
-        m_c.SetMenuQTY[g].fill(0);
+        m_sel[g].fill(0);
     created = 0;
     qty = 1;
 }
@@ -369,7 +362,6 @@ Set321Rules::Set321Rules(TCatalogue &c, int g1, int g2, int g3, int maxQty)
     , toppings(c, g3, std::min(9, maxQty), false, kSteps - 2)
     , m_c(c)
 {
-    clearSelection(c);
 }
 
 bool Set321Rules::chooseRow(int row, int j)
@@ -377,8 +369,8 @@ bool Set321Rules::chooseRow(int row, int j)
     const int g = row == 1 ? g1 : g2;
     if (j < 1 || j > 10 || !hasOption(m_c, g, j) || soldOut(m_c, g, j, kioskSettings().useJaegoClose))
         return false;
-    m_c.SetMenuQTY[g].fill(0);
-    m_c.SetMenuQTY[g][j] = 1;
+    m_sel[g].fill(0);
+    m_sel[g][j] = 1;
     (row == 1 ? vStep1 : vStep2) = j;
     if (iStep == row)
         ++iStep;
@@ -397,7 +389,7 @@ int Set321Rules::extra() const
 
 void Set321Rules::restart()
 {
-    clearSelection(m_c);
+    m_sel = Selection{};
     toppings.clear();
     vStep1 = vStep2 = 0;
     iStep = 1;
@@ -420,7 +412,6 @@ SimpleRules::SimpleRules(TCatalogue &c, int idx, int maxQty)
     : maxQty(std::max(1, maxQty))
     , m_c(c)
 {
-    clearSelection(c);
     if (idx < 1 || idx > cat::kSets)
         return;
     const TSetMaster_Rec &m = c.SetMenuMaster[idx];
@@ -437,7 +428,7 @@ SimpleRules::SimpleRules(TCatalogue &c, int idx, int maxQty)
 
 bool SimpleRules::isOn(int row, int item) const
 {
-    return row >= 1 && row <= rows && hasOption(m_c, group[row], item) && m_c.SetMenuQTY[group[row]][item] > 0;
+    return row >= 1 && row <= rows && hasOption(m_c, group[row], item) && m_sel[group[row]][item] > 0;
 }
 
 int SimpleRules::stepsUsed() const
@@ -453,7 +444,7 @@ bool SimpleRules::touch(int row, int item)
 {
     if (row < 1 || row > rows || !hasOption(m_c, group[row], item))
         return false;
-    auto &sel = m_c.SetMenuQTY[group[row]];
+    auto &sel = m_sel[group[row]];
     if (row > selectRows) {
         if (sel[item] > 0) {
             sel[item] = 0;
@@ -500,7 +491,7 @@ int SimpleRules::extra() const
     for (int r = 1; r <= rows; ++r)
         for (int i = 1; i <= cat::kOptions; ++i)
             if (isOn(r, i))
-                sum += optionAmount(m_c, group[r], i) * m_c.SetMenuQTY[group[r]][i] * qty;
+                sum += optionAmount(m_c, group[r], i) * m_sel[group[r]][i] * qty;
     return sum;
 }
 
@@ -512,7 +503,7 @@ TSetSel_Rec SimpleRules::composition(int q) const
         for (int i = 1; i <= cat::kOptions && n <= kSteps; ++i)
             if (isOn(r, i)) {
                 rec.iSEQ[n] = group[r] * 1000 + i;
-                rec.iQTY[n] = m_c.SetMenuQTY[group[r]][i] * q;
+                rec.iQTY[n] = m_sel[group[r]][i] * q;
                 ++n;
             }
     return rec;

@@ -7,7 +7,7 @@
 
 // The set-menu rules without a screen: which dialog a set opens, the steps, limits, day stock
 // and prices of each dialog, the composition a cart line keeps and its option text. The
-// dialogs only show these objects; the working selection is the catalogue's SetMenuQTY.
+// dialogs only show these objects; each rules object keeps its dialog's working selection.
 namespace setmenu {
 
 constexpr int kSteps = 10;
@@ -19,7 +19,9 @@ int optionCount(const TCatalogue &c, int g, int upTo = cat::kOptions); // items 
 bool soldOut(const TCatalogue &c, int g, int i, bool useJaegoClose, int taken = 0);
 // The extra price charged for option i of group g: its price when above 0, else nothing.
 int optionAmount(const TCatalogue &c, int g, int i);
-void clearSelection(TCatalogue &c); // SetMenuQTY
+// A dialog's working choice, SetMenuQTY[option group][option item]: what the dialog has chosen
+// so far, carried back to the cart line as its composition.
+using Selection = cat::OptionArr<int>;
 
 enum class DialogKind { None, Select, Topping, SelN, Simple, Set321 };
 
@@ -64,8 +66,11 @@ public:
     int extra() const; // SetOrderAmount
     TSetSel_Rec composition() const;
 
+    const Selection &SetMenuQTY() const { return m_sel; }
+
 private:
     TCatalogue &m_c;
+    Selection m_sel{};
     int m_idx;
     Mode m_mode;
 };
@@ -96,8 +101,11 @@ public:
     int compose(TSetSel_Rec &rec, int from, int q) const;
     void clear();
 
+    const Selection &SetMenuQTY() const { return m_sel; }
+
 private:
     TCatalogue &m_c;
+    Selection m_sel{};
     bool m_holdStock;
     int m_maxLines;
 };
@@ -120,8 +128,11 @@ public:
     void restart();
     TSetSel_Rec composition() const;
 
+    const Selection &SetMenuQTY() const { return m_sel; }
+
 private:
     TCatalogue &m_c;
+    Selection m_sel{};
 };
 
 // Every option group of a set as a row: the first Cnt rows one choice each, the rest on/off.
@@ -146,8 +157,11 @@ public:
     int stepsUsed() const;
     TSetSel_Rec composition(int q) const;
 
+    const Selection &SetMenuQTY() const { return m_sel; }
+
 private:
     TCatalogue &m_c;
+    Selection m_sel{};
 };
 
 // Row height and gap of the simple dialog for a number of rows.

@@ -669,15 +669,9 @@ void TfmMain::FormClear()
     SetMSG(l.sMSG_ARRAY[k.ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT], false);
     m_s.devices->TimeOutRestart();
     m_order.setTableNo(0);
-    m_s.cart->clearCart();
+    m_s.cart->clearCart(); // its counters go with it
     for (QWidget *w : controlsWithHint(this, QStringLiteral("F_QTY")))
         discardControl(w);
-    if (k.KIOSK_Sale_TYPE == 1) {
-        std::fill(c.StockInfoQty.begin(), c.StockInfoQty.end(), 0);
-    } else {
-        for (auto &group : c.menuQty)
-            group.fill(0);
-    }
     if (c.iMenuGroup >= 1 && c.MenuGroupIdx[1] >= 1)
         orderingState().iSelMenuGroup = c.MenuGroupIdx[1];
     Image8->move(Image8->x(), 0);

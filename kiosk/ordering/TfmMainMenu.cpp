@@ -421,7 +421,7 @@ void TfmMain::ShowMenu()
             }
         }
         ClickLabel *badge = nullptr;
-        if (c.menuQty[g][n] > 0) {
+        if (m_s.cart->model.menuQty(g, n) > 0) {
             badge = new ClickLabel(this);
             setHintTag(badge, QStringLiteral("F_QTY"), n);
             badge->setScaledContents(false);
@@ -476,10 +476,10 @@ void TfmMain::ShowMenu()
                 }
             }
             if (badge) {
-                const QString b = img(QString::number(c.menuQty[g][n]) + QStringLiteral("num_on.png"));
+                const QString b = img(QString::number(m_s.cart->model.menuQty(g, n)) + QStringLiteral("num_on.png"));
                 const QPixmap bp = loadPicture(b, QStringLiteral("ShowMenu"));
                 if (bp.isNull()) {
-                    badge->setText(QString::number(c.menuQty[g][n]));
+                    badge->setText(QString::number(m_s.cart->model.menuQty(g, n)));
                     badge->setAlignment(Qt::AlignCenter);
                     badge->setStyleSheet(QStringLiteral(
                         "background:#d9362b; color:white; border-radius:29px; font-weight:bold; font-size:26px;"));

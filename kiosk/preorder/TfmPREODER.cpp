@@ -168,11 +168,7 @@ TfmPREODER::TfmPREODER(OrderInProgress &order, PreorderServices services, QWidge
     gLive = this;
 }
 
-TfmPREODER::~TfmPREODER()
-{
-    // the counters are program-wide: the ordering screen finds an empty cart
-    model.clear();
-}
+TfmPREODER::~TfmPREODER() = default;
 
 void TfmPREODER::showEvent(QShowEvent *e)
 {
@@ -293,7 +289,7 @@ void TfmPREODER::FormClear()
     m_order.record().clear();
     iSelTableNo = 0;
     lTable->clear();
-    model.clear(); // counters, set lines and toppings, program-wide
+    model.clear(); // its lines, counts and set choices
     syncCart();
     for (QWidget *b : controlsWithHint(this, QStringLiteral("F_QTY")))
         discardControl(b);
@@ -692,5 +688,5 @@ void TfmPREODER::syncCart()
 void TfmPREODER::updateBadge(int g, int i)
 {
     if (g == orderingState().iSelMenuGroup)
-        updateCountBadge(this, i, catalogue().menuQty[g][i]);
+        updateCountBadge(this, i, model.menuQty(g, i));
 }

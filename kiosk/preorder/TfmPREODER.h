@@ -49,7 +49,7 @@ struct PreorderServices
 };
 
 // Staff key in an order under the customer's number, store it unpaid and send it to the
-// kitchen. The cart is a CartModel of its own over the program-wide counters; the frames
+// kitchen. The cart is a CartModel of its own, counts and set choices included; the frames
 // show it. The order keyed in is the one it is handed.
 class TfmPREODER : public QDialog
 {

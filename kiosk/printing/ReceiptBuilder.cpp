@@ -216,7 +216,7 @@ private:
             line.stockCode = c.menuSTOCK[g][i];
             lines << itemEntries(line);
             if (cl.Setm >= 1 && cl.Setm <= cat::kSetSlots)
-                options(c, c.MenuQtySet[g][i][cl.Setm], line.mark);
+                options(c, cl.composition, line.mark);
         }
         if (!en && k.TAKEOUT_OPTION == 4 && in.fee > 0) {
             ItemLine fee;

@@ -30,7 +30,7 @@ std::vector<LineOption> lineOptions(const TCatalogue &c, const CartLine &line)
     const int g = line.group(), i = line.item();
     if (line.Setm < 1 || line.Setm > cat::kSetSlots || !cartItem(c, g, i))
         return out;
-    const TSetSel_Rec &set = c.MenuQtySet[g][i][line.Setm];
+    const TSetSel_Rec &set = line.composition;
     if (set.iSEQ[1] <= 0)
         return out;
     for (int step = 1; step <= 10; ++step) {

@@ -153,13 +153,13 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
             r.vatgb = st.VatGB;
             r.kitprn = cartrows::kitchenRouting(QString::number(st.KitPrn));
             r.svcgb = QStringLiteral("0");
-            r.vat = k.TAKEOUT_OPTION == 2 ? c.StockInfoQty[size_t(line.Tag)] : line.takeout;
+            r.vat = k.TAKEOUT_OPTION == 2 ? cart.StockInfoQty(line.Tag) : line.takeout;
         } else {
             const int g = line.group(), i = line.item();
             if (!cartItem(c, g, i))
                 continue;
             r = itemRow(c, line);
-            r.vat = k.TAKEOUT_OPTION == 2 ? c.menuQty[g][i] : line.takeout;
+            r.vat = k.TAKEOUT_OPTION == 2 ? cart.menuQty(g, i) : line.takeout;
         }
         r.qty = line.qty;
         r.ordNo = kitchen.next(false);

@@ -80,7 +80,7 @@ TEST_F(CartModelTest, TouchesMergeOnlyPlainItems)
             ASSERT_TRUE(m.addItem(1, k.item).ok());
         EXPECT_EQ(m.lines().size(), k.lines) << k.item;
         EXPECT_EQ(m.lines().back().qty, k.lastQty) << k.item;
-        EXPECT_EQ(c.menuQty[1][k.item], k.touches) << k.item;
+        EXPECT_EQ(m.menuQty(1, k.item), k.touches) << k.item;
     }
 }
 
@@ -101,8 +101,8 @@ TEST_F(CartModelTest, OneQuantityLimitForTouchesPlusAndSetLines)
     EXPECT_EQ(m.stepLine(m.lines().back().no, +1).refused, CartRefusal::None);
     EXPECT_EQ(m.stepLine(m.lines().back().no, +1).refused, CartRefusal::ItemLimit);
     for (int i : {1, 2})
-        EXPECT_EQ(c.menuQty[1][i], sumOfLines(1000 + i));
-    EXPECT_EQ(c.menuQty[1][2], 100);
+        EXPECT_EQ(m.menuQty(1, i), sumOfLines(1000 + i));
+    EXPECT_EQ(m.menuQty(1, 2), 100);
 }
 
 TEST_F(CartModelTest, LineLimitCountsLinesPresentAndNumbersStayUnique)
@@ -111,9 +111,9 @@ TEST_F(CartModelTest, LineLimitCountsLinesPresentAndNumbersStayUnique)
         ASSERT_TRUE(m.addItem(1, 2).ok()) << n;
     EXPECT_TRUE(m.full());
     EXPECT_EQ(m.addItem(1, 2).refused, CartRefusal::CartFull);
-    EXPECT_EQ(c.menuQty[1][2], 51);
+    EXPECT_EQ(m.menuQty(1, 2), 51);
     EXPECT_TRUE(m.removeLine(7).removed);
-    EXPECT_EQ(c.menuQty[1][2], 50);
+    EXPECT_EQ(m.menuQty(1, 2), 50);
     const CartChange ch = m.addItem(1, 6);
     ASSERT_TRUE(ch.ok());
     EXPECT_EQ(ch.lineNo, 51); // "A51": removed line 7 does not give its name back
@@ -122,7 +122,7 @@ TEST_F(CartModelTest, LineLimitCountsLinesPresentAndNumbersStayUnique)
     EXPECT_TRUE(m.addItem(1, 6).ok());
     m.clear();
     EXPECT_EQ(m.iSelMenuList(), 0);
-    EXPECT_EQ(c.menuQty[1][2], 0);
+    EXPECT_EQ(m.menuQty(1, 2), 0);
 }
 
 TEST_F(CartModelTest, SetLinesOwnASlotThatFollowsTheQuantity)
@@ -134,15 +134,16 @@ TEST_F(CartModelTest, SetLinesOwnASlotThatFollowsTheQuantity)
     comp.iQTY[2] = 4;
     ASSERT_EQ(m.freeSetSlot(1, 3), 1);
     ASSERT_TRUE(m.addSetLine(1, 3, 2, 1, comp, 2200, "콜라, 감자").ok());
-    EXPECT_EQ(c.MenuQtySet[1][3][1].idx, 1003);
+    EXPECT_EQ(m.lines().front().composition.idx, 1003);
+    EXPECT_EQ(m.lines().front().Setm, 1);
     EXPECT_EQ(m.freeSetSlot(1, 3), 2);
     EXPECT_EQ(m.addSetLine(1, 3, 1, 1, comp, 0, {}).refused, CartRefusal::NoSetSlot);
     const int no = m.lines().front().no;
     ASSERT_TRUE(m.stepLine(no, +1).ok());
-    EXPECT_EQ(c.MenuQtySet[1][3][1].iQTY[1], 3);
-    EXPECT_EQ(c.MenuQtySet[1][3][1].iQTY[2], 6);
+    EXPECT_EQ(m.line(no)->composition.iQTY[1], 3);
+    EXPECT_EQ(m.line(no)->composition.iQTY[2], 6);
     ASSERT_TRUE(m.stepLine(no, -1).ok());
-    EXPECT_EQ(c.MenuQtySet[1][3][1].iQTY[2], 4);
+    EXPECT_EQ(m.line(no)->composition.iQTY[2], 4);
 
     // totals: 2 x 9,000 + 2 x 500 + 4 x 300 (tax-free)
     const TORDER_REC_AMT rec = totals();
@@ -154,8 +155,6 @@ TEST_F(CartModelTest, SetLinesOwnASlotThatFollowsTheQuantity)
         ASSERT_TRUE(m.addSetLine(1, 3, 1, k, comp, 0, {}).ok());
     EXPECT_EQ(m.freeSetSlot(1, 3), 0);
     EXPECT_TRUE(m.removeLine(no).removed);
-    EXPECT_EQ(c.MenuQtySet[1][3][1].idx, 0);
-    EXPECT_EQ(c.MenuQtySet[1][3][1].iSEQ[1], 0);
     EXPECT_EQ(m.freeSetSlot(1, 3), 1);
 }
 
@@ -171,7 +170,7 @@ TEST_F(CartModelTest, TakeoutCountNeverAboveTheLine)
     m.stepLine(no, -1);
     m.stepLine(no, -1); // the last unit removes the line
     EXPECT_EQ(m.line(no), nullptr);
-    EXPECT_EQ(c.menuQty[1][1], 0);
+    EXPECT_EQ(m.menuQty(1, 1), 0);
 }
 
 TEST_F(CartModelTest, TotalsVatTaxFreeAndPackingFee)
@@ -289,16 +288,16 @@ TEST_F(CartModelTest, ListModeLookupAndLines)
     }
     EXPECT_EQ(m.lines().size(), 4u); // one line of 3, three set lines of 1
     EXPECT_EQ(m.lines().front().qty, 3);
-    EXPECT_EQ(c.StockInfoQty[1], 3);
-    EXPECT_EQ(c.StockInfoQty[3], 3);
+    EXPECT_EQ(m.StockInfoQty(1), 3);
+    EXPECT_EQ(m.StockInfoQty(3), 3);
     EXPECT_EQ(totals().PAY_AMT, 3 * 1200 + 3 * 3000);
     EXPECT_EQ(t.count, 6);
     // "+" in the list mode is not held at the grid's item limit, "X" lowers the stock count
     const int no = m.lines().front().no;
     EXPECT_TRUE(m.stepLine(no, +1).ok());
-    EXPECT_EQ(c.StockInfoQty[1], 4);
+    EXPECT_EQ(m.StockInfoQty(1), 4);
     EXPECT_TRUE(m.removeLine(no).removed);
-    EXPECT_EQ(c.StockInfoQty[1], 0);
+    EXPECT_EQ(m.StockInfoQty(1), 0);
 }
 
 TEST(AmountText, ThousandsSeparators)

@@ -835,7 +835,7 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     EXPECT_EQ(o.PAY_AMT, 13000);
     EXPECT_EQ(o.ACCEPT_AMT, 3000);
     EXPECT_TRUE(folder.todaysLog().contains(CartController::kBelowPointUseText));
-    EXPECT_EQ(catalogue().menuQty[1][1], 1);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 1);
 
     // Two stews less one leave 13,000: above the use, taken.
     cart->onItemTouched(1, 1);
@@ -844,7 +844,7 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     fingerTouchAt(stew->imQTY, QPoint(20, 30)); // minus
     EXPECT_EQ(o.PAY_AMT, 13000);
     EXPECT_EQ(o.ACCEPT_AMT, 3000);
-    EXPECT_EQ(catalogue().menuQty[1][1], 1);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 1);
 
     // However it came about, an order below its use is not completed for nothing.
     o.POINT_APPRAMT = 20000;

@@ -72,7 +72,11 @@ struct FakeCart : NullCart
     QList<QPair<int, int>> touched;
     int clears = 0;
     void onItemTouched(int g, int n) override { touched << qMakePair(g, n); }
-    void clearCart() override { ++clears; }
+    void clearCart() override
+    {
+        ++clears;
+        model.clear(); // its counters with it, as the real cart does
+    }
 };
 struct FakeDevices : NullKioskDevices
 {
@@ -211,7 +215,7 @@ protected:
 TEST_F(MainWindowTest, GridShowsTilesPricesSoldOutAndPages)
 {
     kioskSettings().MenuArray = 2;
-    catalogue().menuQty[1][4] = 2;
+    ASSERT_TRUE(cart->model.addItem(1, 4, 2).ok());
     open();
     EXPECT_EQ(w->size(), QSize(1080, 1920));
     EXPECT_EQ(hinted(*w, "F_NAME").size(), 25);

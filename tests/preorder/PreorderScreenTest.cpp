@@ -180,7 +180,7 @@ TEST_F(PreorderScreenTest, ClearsLeaveOneSetOfTabsAndResetTheDevicesEachTime)
     EXPECT_EQ(gm.size(), 3);                                   // two tabs and one marker
     EXPECT_EQ(w->MenuGroupShape->x(), tile(*w, "GM", 1)->x()); // behind group 1
     EXPECT_TRUE(w->model.lines().empty());
-    EXPECT_EQ(catalogue().menuQty[1][1], 0);
+    EXPECT_EQ(w->model.menuQty(1, 1), 0);
     EXPECT_EQ(orderingState().iSelMenuGroup, 1);
     for (QWidget *t : gm)
         if (t != w->MenuGroupShape)
@@ -221,7 +221,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         if (c.message)
             EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[c.message]);
         EXPECT_EQ(w->model.lines().size(), c.lines);
-        EXPECT_EQ(catalogue().menuQty[1][c.touches.back()], c.count);
+        EXPECT_EQ(w->model.menuQty(1, c.touches.back()), c.count);
         int sum = 0;
         for (const CartLine &l : w->model.lines())
             sum += l.qty;
@@ -305,7 +305,7 @@ TEST_F(PreorderScreenTest, SetLinesOfBothKindsTotalTheirStoredRowsBeforeAndAfter
                 w->SelMenuProc(f);
             }
             const int units = c.qty + change;
-            EXPECT_EQ(catalogue().menuQty[1][3], units);
+            EXPECT_EQ(w->model.menuQty(1, 3), units);
             fingerTouch(w->IMG_PREORDER);
             ASSERT_EQ(w->result(), int(QDialog::Accepted));
             const int rowsSum = tdb.scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM HTABLE")).toInt();
@@ -326,7 +326,7 @@ TEST_F(PreorderScreenTest, RefusedAndCancelledChoicesLeaveTheCartAsItWas)
     sets->cancel = true;
     touchItem(*w, 3);
     EXPECT_TRUE(w->model.lines().empty());
-    EXPECT_EQ(catalogue().menuQty[1][3], 0);
+    EXPECT_EQ(w->model.menuQty(1, 3), 0);
     EXPECT_EQ(rec.PAY_AMT, 0);
     sets->cancel = false;
     for (int n = 0; n < 10; ++n)

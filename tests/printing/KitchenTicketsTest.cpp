@@ -96,7 +96,6 @@ TEST_F(KitchenTickets, FoodCourtLinesCountTheirOwnQuantity)
     useFoodCourtShop3();
     settings().KitPrtOpt = 1;
     settings().kitAmountPrn = true;
-    catalogue().menuQty[1][2] = 3;
     const KitchenTicketSet t = buildKitchenTickets(
         rec, {line(1, 2, 1, 0, 1, "계란 추가", 51), line(1, 2, 2, 0, 2, "곱빼기", 52)}, 0, TicketUse::Kitchen);
     const QByteArray name = cp949::encode(QStringLiteral("김치찌개")) + ' '; // name column 9

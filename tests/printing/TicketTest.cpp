@@ -118,7 +118,6 @@ TEST_F(Tickets, EachModeMatchesItsGoldenTickets)
              settings().kitAmountPrn = true;
              settings().kitOrdNoPrn = true;
              rec.CASH_AMT = 25500;
-             catalogue().menuQty[1][1] = 3;
          },
          {line(1, 1, 2), line(2, 3, 1), line(3, 5, 3), line(1, 1, 1)},
          0},

@@ -147,8 +147,14 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
     const std::vector<CartLine> before = cart->model.lines();
     std::vector<TSetSel_Rec> sets;
     for (const CartLine &l : before)
-        sets.push_back(l.Setm > 0 ? catalogue().MenuQtySet[1][l.item()][l.Setm] : TSetSel_Rec());
-    const auto badges = catalogue().menuQty[1];
+        sets.push_back(l.Setm > 0 ? l.composition : TSetSel_Rec());
+    const auto countsOfGroup1 = [this] {
+        std::vector<int> n;
+        for (int i = 1; i <= cat::kItems; ++i)
+            n.push_back(cart->model.menuQty(1, i));
+        return n;
+    };
+    const std::vector<int> badges = countsOfGroup1();
     // option text and extra price of each line, worked out by hand
     // clang-format off
     const std::pair<const char *, int> shown[] = {
@@ -177,7 +183,7 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
         EXPECT_EQ(a.name, b.name);
         EXPECT_EQ(a.Setm > 0, b.Setm > 0);
         if (b.Setm > 0) {
-            const TSetSel_Rec &r = catalogue().MenuQtySet[1][a.item()][a.Setm];
+            const TSetSel_Rec &r = a.composition;
             EXPECT_EQ(r.idx, a.Tag);
             EXPECT_EQ(r.iSEQ, sets[n].iSEQ);
             EXPECT_EQ(r.iQTY, sets[n].iQTY);
@@ -185,7 +191,7 @@ TEST_F(OpenOrderTest, StoreClearResumeGivesBackTheCartWithASetOfEachDialogKind)
         EXPECT_EQ(a.setText.toStdString(), shown[n].first);
         EXPECT_EQ(a.setAmount, shown[n].second);
     }
-    EXPECT_EQ(catalogue().menuQty[1], badges);
+    EXPECT_EQ(countsOfGroup1(), badges);
     EXPECT_EQ(rec.ORDNO, 31);
     EXPECT_EQ(rec.ORDER_TIME, QStringLiteral("20240315123456"));
     EXPECT_EQ(cart->lastTotals().count, 2 + 1 + 2 + 1 + 1 + 3);
@@ -309,7 +315,7 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
     EXPECT_EQ(c.menuSTOCK[0][lines[2].item()], QStringLiteral("O301"));
     EXPECT_EQ(c.menuName[0][lines[4].item()], QStringLiteral("없는옵션"));
     EXPECT_EQ(lines[3].Tag, 1003);
-    const TSetSel_Rec &set = catalogue().MenuQtySet[1][3][lines[3].Setm];
+    const TSetSel_Rec &set = lines[3].composition;
     EXPECT_EQ(set.iSEQ[1], 2001);
     EXPECT_EQ(set.iSEQ[2], 0);
     // 2 x 8,000 + 3 x 100 kept + the set 10,000 with its egg 1,000
@@ -458,8 +464,8 @@ TEST_F(OpenOrderTest, ListModeStoresAndResumesStockLinesWithoutOptions)
     EXPECT_EQ(lines[0].qty, 2);
     EXPECT_EQ(lines[1].Tag, 2);
     EXPECT_EQ(lines[1].takeout, 1);
-    EXPECT_EQ(c.StockInfoQty[1], 2);
-    EXPECT_EQ(c.StockInfoQty[2], 1);
+    EXPECT_EQ(cart->model.StockInfoQty(1), 2);
+    EXPECT_EQ(cart->model.StockInfoQty(2), 1);
     EXPECT_EQ(cart->lastTotals().count, 3);
 }
 
@@ -488,7 +494,7 @@ TEST_F(OpenOrderTest, ASetLineWithoutAFreeSlotComesBackWithoutItsOptions)
     EXPECT_EQ(lines[10].Setm, 0);
     EXPECT_TRUE(lines[10].setText.isEmpty());
     EXPECT_EQ(lines[10].setAmount, 0);
-    EXPECT_EQ(catalogue().menuQty[1][3], 11);
+    EXPECT_EQ(cart->model.menuQty(1, 3), 11);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no free set slot")));
 }
 

@@ -58,9 +58,6 @@ void TCatalogue::resetLoadedButStock()
     fillItems(menuPrnQty, 0);
     fillItems(MenuPoint, false);
     fillItems(MenuTime, TMENU_TIME_REC{});
-    for (auto &row : MenuQtySet)
-        for (auto &cells : row)
-            cells.fill(TSetSel_Rec{});
 
     for (OptionArr<QString> *a :
          {&SetMenuCode, &SetMenu, &en_SetMenu, &SetMenuImage, &SetMenuKIT, &SetMenuDRV, &SetMenuVAT, &SetMenuSpec})
@@ -69,7 +66,6 @@ void TCatalogue::resetLoadedButStock()
         fillOptions(*a, zero);
     fillOptions(SetMenuAmount, 0);
     fillOptions(SetMenuCloseQTY, 0);
-    fillOptions(SetMenuQTY, 0);
 
     fillAll(SetMenuMaster, TSetMaster_Rec{});
 
@@ -100,8 +96,6 @@ QImage TCatalogue::picture(const TSetPicture &p)
 void TCatalogue::resetAll()
 {
     resetLoaded();
-    fillItems(menuQty, 0);
-    std::fill(StockInfoQty.begin(), StockInfoQty.end(), 0);
 }
 
 TCatalogue &catalogue()
@@ -158,8 +152,6 @@ void clearKeptItems(TCatalogue &c)
         c.menuAmount[g][i] = 0;
         c.menuVat[g][i].clear();
         c.menuKIT[g][i].clear();
-        c.menuQty[g][i] = 0;
-        c.MenuQtySet[g][i] = {};
     }
 }
 

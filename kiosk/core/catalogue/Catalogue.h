@@ -12,7 +12,7 @@ namespace cat {
 constexpr int kGroups = 9;         // tab positions and group numbers 1..9
 constexpr int kItems = 50;         // item numbers 1..50 per group
 constexpr int kExtendFrom = 25;    // an item above 25 gives its group a second page
-constexpr int kSetSlots = 10;      // MenuQtySet slots per item
+constexpr int kSetSlots = 10;      // set lines of one item in a cart
 constexpr int kSets = 100;         // SetMenuMaster entries
 constexpr int kOptionGroups = 100; // option-group numbers 1..100
 constexpr int kOptions = 50;       // options 1..50 per option group
@@ -73,7 +73,8 @@ struct TStock
     QString StockPoint = QStringLiteral("0");
 };
 
-// Program-wide catalogue, filled by GetInitData. One instance (catalogue()); tests reset it.
+// Program-wide catalogue, filled by GetInitData: the menu only, never a cart's counts or
+// choices (each cart keeps its own). One instance (catalogue()); tests reset it.
 struct TCatalogue
 {
     template <typename T> using ItemArr = cat::ItemArr<T>;
@@ -98,8 +99,6 @@ struct TCatalogue
     ItemArr<QString> menuSet, menuSetGUBUN, menuSetCNT;
     ItemArr<bool> MenuPoint{};
     ItemArr<TMENU_TIME_REC> MenuTime;
-    ItemArr<int> menuQty{}; // cart count; the load leaves it alone
-    ItemArr<cat::Arr<TSetSel_Rec, cat::kSetSlots>> MenuQtySet;
 
     // ---- options of set menus, [option group][running number]
     OptionArr<QString> SetMenuCode, SetMenu, en_SetMenu, SetMenuImage;
@@ -107,14 +106,12 @@ struct TCatalogue
     OptionArr<QString> SetMenuKIT, SetMenuDRV, SetMenuVAT, SetMenuSpec;
     OptionArr<QString> SetMenuTarget, SetMenuClose, SetMenuStockPoint;
     OptionArr<int> SetMenuCloseQTY{};
-    OptionArr<int> SetMenuQTY{};
 
     // ---- set definitions, [1..100] in SETCODE order
     cat::Arr<TSetMaster_Rec, cat::kSets> SetMenuMaster;
 
     // ---- list mode, [1..50000]; allocated once
     std::vector<TStock> StockInfo = std::vector<TStock>(cat::kStock + 1);
-    std::vector<int> StockInfoQty = std::vector<int>(cat::kStock + 1, 0); // list-mode cart count
 
     // ---- pictures of the ordering screen (null = not loaded) and the set-menu dialogs
     QImage img_BACK;
@@ -129,13 +126,12 @@ struct TCatalogue
     // create it or the file is missing or unreadable (logged).
     QImage picture(const TSetPicture &p);
 
-    // Empties everything the load fills, including the pictures; the cart counts menuQty and
-    // StockInfoQty are kept. MenuQtySet and SetMenuQTY are emptied as the load does.
+    // Empties everything the load fills, including the pictures.
     void resetLoaded();
     // The same but for StockInfo, which the load writes over entry by entry (a text that
     // did not change keeps its memory) and empties behind the last entry it loads.
     void resetLoadedButStock();
-    // Everything, cart counts included (tests, order clear is elsewhere).
+    // Everything (tests).
     void resetAll();
 
 private:

@@ -25,7 +25,7 @@ TCatalogueOptions catalogueOptionsFromSettings();
 QSet<int> menuLockGroups(const QString &menuLock);
 
 // Copies the catalogue of the store database into catalogue() (TDM.GetInitData). Everything
-// the load fills is emptied first; the cart counts menuQty and StockInfoQty are kept.
+// the load fills is emptied first; carts keep their own counts and are left alone.
 // Reads in one transaction on `db`. Returns an empty text, or the database error that ended
 // the load. Rows whose numbers fall outside the arrays are skipped and logged.
 QString GetInitData(QSqlDatabase db, const TCatalogueOptions &options);

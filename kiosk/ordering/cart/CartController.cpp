@@ -169,7 +169,8 @@ void CartController::onItemTouched(int g, int i)
         DunmoMsg(shownNotice(kSplitText), 2);
         return;
     }
-    if (c.menuClose[g][i] == QLatin1String("1") || (k.useJaegoClose && c.menuCloseQTY[g][i] - c.menuQty[g][i] < 1)) {
+    if (c.menuClose[g][i] == QLatin1String("1")
+        || (k.useJaegoClose && c.menuCloseQTY[g][i] - model.menuQty(g, i) < 1)) {
         w.showSoldOut();
         return;
     }
@@ -344,7 +345,7 @@ void CartController::updateBadge(int g, int i)
 {
     if (!window() || g != orderingState().iSelMenuGroup)
         return;
-    updateCountBadge(m_screen.data(), i, catalogue().menuQty[g][i]);
+    updateCountBadge(m_screen.data(), i, model.menuQty(g, i));
 }
 
 void CartController::highlight(int i)

@@ -152,7 +152,7 @@ void SetMenuHandler::ReSetSetMenu(CartLine &line)
     const int g = line.group(), i = line.item();
     if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems || line.Setm < 1 || line.Setm > cat::kSetSlots)
         return;
-    const TSetSel_Rec &rec = c.MenuQtySet[g][i][line.Setm];
+    const TSetSel_Rec &rec = line.composition;
     line.setText =
         rec.iSEQ[1] >= 1 ? compositionText(c, rec, line.qty, kioskSettings().CURRENT_LANGUAGE == 1) : QString();
     line.setAmount = rec.iSEQ[1] >= 1 ? compositionAmount(c, rec) : 0;

@@ -32,7 +32,6 @@ TfmSETMENU_TOPPING::TfmSETMENU_TOPPING(QWidget *parent)
 void TfmSETMENU_TOPPING::FormShow()
 {
     openHeader();
-    clearSelection(catalogue());
     rules = std::make_unique<ToppingRules>(catalogue(), iSetGroupNo3, std::min(9, maxQty), true, kSteps);
     ShowMenu();
 }
@@ -138,7 +137,6 @@ void TfmSETMENU_SEL_N_TOPPING::FormShow()
     lAmount->setText(amountText(iSetOrderAmount));
     lTotal1->setText(amountText(iSetOrderAmount));
     lTotal->setText(amountText(iSetOrderAmount));
-    clearSelection(catalogue());
     rules = std::make_unique<ToppingRules>(catalogue(), iSetGroupNo3, q, true, maxLines);
     rules->setQty(q);
     ShowMenu();

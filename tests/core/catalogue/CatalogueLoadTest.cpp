@@ -131,14 +131,12 @@ TEST_F(CatalogueLoad, SetsOptionsAndSetMenuTypeOff)
 
     TCatalogueOptions off;
     off.useSetMenuType = -1;
-    c.SetMenuQTY[5][1] = 2;
     ASSERT_EQ(GetInitData(db->db(), off), QString());
     EXPECT_EQ(GetSetMenu("S1"), 0);
     EXPECT_EQ(c.SetMenuCode[5][1], QString());
-    EXPECT_EQ(c.SetMenuQTY[5][1], 0);
 }
 
-TEST_F(CatalogueLoad, ReloadKeepsCartCountsOnlyAndReadsSaleHoursByName)
+TEST_F(CatalogueLoad, ReloadEmptiesWhatItLoadedAndReadsSaleHoursByName)
 {
     QString sql = group(1) + stock("A", 0) + menu(1, 2, "A") + stock("B", 0) + menu(12, 1, "B");
     sql += "INSERT INTO HSTOCK_TIME (STOCKCODE, ALLSALE, SALE00, SALE13, SALE23) VALUES ('A', 'Y', 'N', 'Y', 'N');"
@@ -156,9 +154,6 @@ TEST_F(CatalogueLoad, ReloadKeepsCartCountsOnlyAndReadsSaleHoursByName)
     EXPECT_EQ(GetStockSeq2("B"), 2);
     EXPECT_TRUE(folder.todaysLog().contains("sale hours of item 12/1 out of range"));
 
-    c.menuQty[1][2] = 3;
-    c.StockInfoQty[1] = 4;
-    c.MenuQtySet[1][2][1].idx = 1002;
     ASSERT_TRUE(db->exec("DELETE FROM HMENU"));
     ASSERT_TRUE(db->exec("DELETE FROM HMENUGUBUN_TIME"));
     ASSERT_TRUE(db->exec("UPDATE HSTOCK SET VAT = '단종'"));
@@ -167,9 +162,6 @@ TEST_F(CatalogueLoad, ReloadKeepsCartCountsOnlyAndReadsSaleHoursByName)
     EXPECT_EQ(c.MenuTime[1][2].ALLSALE, QString());
     EXPECT_EQ(c.MenuGroupOpenTime[1], QString());
     EXPECT_EQ(c.StockInfo[1].StockCode, QString()); // discontinued items are not listed
-    EXPECT_EQ(c.MenuQtySet[1][2][1].idx, 0);
-    EXPECT_EQ(c.menuQty[1][2], 3);
-    EXPECT_EQ(c.StockInfoQty[1], 4);
 }
 
 // A reload writes the list-mode entries over in place: a changed text is taken, a text one row

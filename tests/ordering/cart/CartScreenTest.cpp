@@ -178,7 +178,7 @@ TEST_F(CartScreenTest, TouchesAndLineButtonsKeepScreenAndTotalsInStep)
     EXPECT_EQ(badge(1), "3");
     step(kimbap, 130); // between plus and take-out: nothing
     step(kimbap, 20);  // minus
-    EXPECT_EQ(catalogue().menuQty[1][1], 2);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 2);
     EXPECT_EQ(w->lTOTAL->text(), "11,000");
     EXPECT_TRUE(kimbap->isEnabled());
 
@@ -275,9 +275,7 @@ TEST_F(CartScreenTest, CartLinesAreSeenAsDrawn)
         w = nullptr;
         QApplication::processEvents();
         resetOrderingState();
-        for (auto &g : c.menuQty)
-            g.fill(0);
-        std::fill(c.StockInfoQty.begin(), c.StockInfoQty.end(), 0);
+        cart->model.clear();
     }
 }
 
@@ -293,12 +291,12 @@ TEST_F(CartScreenTest, DayStockHoldsAgainstPlus)
     step(f, 100);
     EXPECT_EQ(f->lQTY->text(), "3");
     step(f, 100); // a fourth of three
-    EXPECT_EQ(catalogue().menuQty[1][2], 3);
+    EXPECT_EQ(cart->model.menuQty(1, 2), 3);
     EXPECT_EQ(f->lQTY->text(), "3");
     EXPECT_EQ(w->lMSG->text(), "품절입니다");
     EXPECT_EQ(order.record().PAY_AMT, 3 * 5500);
     touch(2);
-    EXPECT_EQ(catalogue().menuQty[1][2], 3);
+    EXPECT_EQ(cart->model.menuQty(1, 2), 3);
 }
 
 TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
@@ -383,7 +381,7 @@ TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
     EXPECT_EQ(f->lQTY->text(), "100");
     EXPECT_EQ(f->lAMOUNT->text(), "350,000");
     touch(1);
-    EXPECT_EQ(catalogue().menuQty[1][1], 100);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 100);
     EXPECT_EQ(order.record().PAY_AMT, 350000);
     EXPECT_EQ(folder.todaysLog().count(CartController::kItemLimitText), 2);
 }
@@ -493,7 +491,7 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_TRUE(w->FormKeyCode.isEmpty());
 
     remove(cart->frames().at(1));
-    EXPECT_EQ(c.StockInfoQty[1], 0);
+    EXPECT_EQ(cart->model.StockInfoQty(1), 0);
     EXPECT_EQ(order.record().PAY_AMT, 2500);
 }
 

@@ -97,8 +97,8 @@ TEST_F(SetMenuRulesTest, PlusOnASetLineRaisesEachStepByItsCountPerSet)
     SetMenuHandler h;
     CartLine *l = model.mutableLine(ch.lineNo);
     h.ReSetSetMenu(*l);
-    EXPECT_EQ(c.MenuQtySet[1][2][1].iQTY[1], 6);
-    EXPECT_EQ(c.MenuQtySet[1][2][1].iQTY[2], 3);
+    EXPECT_EQ(l->composition.iQTY[1], 6);
+    EXPECT_EQ(l->composition.iQTY[2], 3);
     EXPECT_EQ(l->setText, "토핑4(2), 토핑1 , ");
     EXPECT_EQ(l->setAmount, 6 * 400 + 3 * 100);
     ASSERT_TRUE(model.stepLine(ch.lineNo, -1).ok());
@@ -114,14 +114,14 @@ TEST_F(SetMenuRulesTest, SelectNPricesEveryStepAndHoldsDayStockAgainstChoices)
     EXPECT_FALSE(r.choose(3)) << "sold out";
     ASSERT_TRUE(r.choose(1));
     ASSERT_TRUE(r.choose(1));
-    EXPECT_EQ(c.SetMenuQTY[10][1], 2);
+    EXPECT_EQ(r.SetMenuQTY()[10][1], 2);
     EXPECT_TRUE(r.complete());
     ASSERT_TRUE(r.setQty(3));
     // charged per step, as the line's two rows are
     EXPECT_EQ(r.extra(), 2 * 500 * 3);
     EXPECT_EQ(r.extra(), compositionAmount(c, r.composition()));
     ASSERT_TRUE(r.back());
-    EXPECT_EQ(c.SetMenuQTY[10][1], 1);
+    EXPECT_EQ(r.SetMenuQTY()[10][1], 1);
 
     c.SetMenuCloseQTY[10][1] = 1;
     kioskSettings().useJaegoClose = true;
@@ -186,7 +186,7 @@ TEST_F(SetMenuRulesTest, TwoChoicesAndToppingsPriceAndCompose)
     EXPECT_EQ(r.extra(), 7000);
     ASSERT_TRUE(r.chooseRow(1, 2)); // change at step 3: toppings stay
     EXPECT_EQ(r.toppings.count(1), 3);
-    EXPECT_EQ(c.SetMenuQTY[10][1], 0);
+    EXPECT_EQ(r.SetMenuQTY()[10][1], 0);
     const TSetSel_Rec rec = r.composition();
     EXPECT_EQ(rec.iSEQ[1], 10002);
     EXPECT_EQ(rec.iSEQ[2], 11001);
@@ -210,7 +210,7 @@ TEST_F(SetMenuRulesTest, SimpleRowsRequiredAndOptional)
     r.touch(2, 2);
     EXPECT_TRUE(r.StateOK);
     r.touch(1, 2); // single choice replaces
-    EXPECT_EQ(c.SetMenuQTY[10][1], 0);
+    EXPECT_EQ(r.SetMenuQTY()[10][1], 0);
     r.touch(1, 1);
     r.touch(3, 2); // optional: off again
     EXPECT_FALSE(r.isOn(3, 2));

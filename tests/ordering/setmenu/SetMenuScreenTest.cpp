@@ -91,7 +91,7 @@ protected:
         EXPECT_EQ(cart->model.lines().size(), 1u);
         return cart->model.lines().front();
     }
-    const TSetSel_Rec &slotOf(const CartLine &l) { return catalogue().MenuQtySet[l.group()][l.item()][l.Setm]; }
+    const TSetSel_Rec &slotOf(const CartLine &l) { return l.composition; }
 
     std::shared_ptr<SetMenuHandler> handler = std::make_shared<SetMenuHandler>();
     std::shared_ptr<CartController> cart = std::make_shared<CartController>(order, handler);
@@ -140,7 +140,7 @@ TEST_F(SetMenuScreenTest, StepSetEndsAsPricedLineAndPlusRebuildsIt)
     EXPECT_EQ((std::vector<int>{rec.iSEQ[1], rec.iSEQ[2], rec.iSEQ[3], rec.iSEQ[4]}),
               (std::vector<int>{10001, 11002, 13001, 0}));
     EXPECT_EQ(rec.iQTY[1], 2);
-    EXPECT_EQ(catalogue().menuQty[1][1], 2);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 2);
     EXPECT_EQ(w->lTOTAL->text(), shownTotal);
     TfrmMenu *f = cart->frames().at(0);
     EXPECT_EQ(f->lSet->text(), l.setText);
@@ -187,8 +187,7 @@ TEST_F(SetMenuScreenTest, CancelAndTimeOutLeaveTheCartAsItWas)
     EXPECT_EQ(handler->lastResult, SetMenuFrame::kTimedOut);
     EXPECT_EQ(ticks, 1);
     EXPECT_TRUE(cart->model.lines().empty());
-    EXPECT_EQ(catalogue().menuQty[1][1], 0);
-    EXPECT_EQ(catalogue().MenuQtySet[1][1][1].idx, 0);
+    EXPECT_EQ(cart->model.menuQty(1, 1), 0);
 }
 
 // The watchdog's view of the screens: the step dialog is found by its class name.
@@ -241,12 +240,11 @@ TEST_F(SetMenuScreenTest, OrderTimeOutInTheStepDialogResetsTheMainWindow)
 
 TEST_F(SetMenuScreenTest, StepDialogRestartAndLimits)
 {
-    catalogue().menuQty[1][1] = 97; // room for three more
     TfmSETMENU_SELECT d;
     d.iSelMenuGroup = 1;
     d.iSelMenuNo = 1;
     d.idx = 1;
-    d.maxQty = 3;
+    d.maxQty = 3; // room for three more
     d.show();
     for (int k = 0; k < 5; ++k)
         d.Image3MouseUp(150);
@@ -258,7 +256,7 @@ TEST_F(SetMenuScreenTest, StepDialogRestartAndLimits)
     EXPECT_EQ(d.rules->iStep, 1);
     EXPECT_TRUE(d.APROD.isEmpty());
     EXPECT_EQ(d.lTotal->text(), "5,000");
-    EXPECT_EQ(catalogue().SetMenuQTY[1][1], 0);
+    EXPECT_EQ(d.rules->SetMenuQTY()[1][1], 0);
     kioskSettings().useJaegoClose = true;
     catalogue().SetMenuCloseQTY[10][2] = 0;
     d.Image7Click();

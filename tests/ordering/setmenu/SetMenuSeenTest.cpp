@@ -589,7 +589,7 @@ TEST_F(SetMenuSeenTest, DialogQuantityHoldsAgainstDayStock)
         }
         return d.result();
     });
-    EXPECT_EQ(catalogue().menuQty[1][1], 2);
+    EXPECT_EQ(m.cart->model.menuQty(1, 1), 2);
 }
 
 } // namespace
