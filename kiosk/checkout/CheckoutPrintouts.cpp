@@ -156,8 +156,6 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
 {
     ReceiptInput in;
     in.rec = m_order.record();
-    if (m_vorlaApproval)
-        in.appr = m_vorlaApproval();
     in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
     in.cat = &catalogue();
     if (ICart *c = cart()) {

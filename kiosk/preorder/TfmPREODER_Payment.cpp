@@ -1199,7 +1199,7 @@ void TfmPREODER_Payment::PrintReceipt()
     }
     SetErrorLog(QStringLiteral("Print Start"));
     const prepay::ReceiptOut out =
-        prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now(), kioskSettings().DEFAULT_LANGUAGE == 1);
+        prepay::buildPreorderReceipt(rec, m_items, Clock::now(), kioskSettings().DEFAULT_LANGUAGE == 1);
     const QStringList sensitive = {rec.CARD_NO};
     const DeviceSendResult r = sendReceiptCopies(m_s.printer, out.receipt, settings().RecpCnt, sensitive);
     if (r.ok() && !out.extra.isEmpty())

@@ -77,7 +77,6 @@ protected:
         endClock.letRun();
         TfmTong::setEndAnswerClock(&endClock);
         rec.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
-        Appr.clear();
     }
     void TearDown() override
     {
@@ -227,7 +226,7 @@ TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
     EXPECT_EQ(o.CARD_NO, QStringLiteral("5387201234567890"));
     EXPECT_TRUE(o.VORLA);
     EXPECT_EQ(o.CARD_APPR_AMT, QStringLiteral("22000"));
-    EXPECT_EQ(Appr.APPROVAL_NO, QStringLiteral("30012345"));
+    EXPECT_EQ(o.VorlaAppr.APPROVAL_NO, QStringLiteral("30012345"));
 }
 
 TEST_F(VorlaTest, CancellationStoresItsRowsAndMarksTheSale)
