@@ -83,7 +83,7 @@ void CheckoutPrintouts::PrintTakeoutLabels()
 
 void CheckoutPrintouts::LEETEKCall()
 {
-    pagerCall(devices().serial, m_order.record().ORDNO);
+    pagerCall(devices().serial, m_order.record().ORDNO, {}, &m_order.record().BELL_COUNT);
 }
 
 void CheckoutPrintouts::TicketPrn()
@@ -169,7 +169,7 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
         in.feeVat = c->feeVat;
         in.tableNo = tableNo();
     }
-    in.bellCount = BellState.Bell_Count;
+    in.bellCount = m_order.record().BELL_COUNT;
     in.now = Clock::now();
     return in;
 }

@@ -21,7 +21,7 @@ struct ReceiptInput
     qint64 fee = 0;      // packing fee shown on the ordering screen
     QString feeVat;      // tax kind of the packing fee
     int tableNo = 0;     // chosen table
-    int bellCount = 0;   // the pager's last answer; below 0: no pager handed out
+    int bellCount = 0;   // the pager's answer to the order's call; below 0: no pager handed out
     QDateTime now;       // sale time
 };
 

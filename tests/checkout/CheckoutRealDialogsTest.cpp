@@ -263,7 +263,6 @@ protected:
         qunsetenv("VORLA_RECORD");
         setTestPrinters(std::nullopt);
         PagerCallTiming::stepMs = 1000;
-        BellState = {};
     }
     // The wait for the cash machine's answer is read from here when a dialog or a pay-out starts.
     void writeServers(int cashReplyWaitMs)

@@ -46,7 +46,8 @@ struct TORDER_REC_AMT
     QString CurrSplit;
     QString ADV_NAME, ADV_DATE;
     int ADV_QTY = 0;
-    TRec VorlaAppr; // this order's Vorla approval, as its receipt prints it
+    TRec VorlaAppr;      // this order's Vorla approval, as its receipt prints it
+    int BELL_COUNT = -1; // the pager's answer to this order's call: -1 none, -2 "CHECK", else pagers left
 
     void clear() { *this = TORDER_REC_AMT(); }
 
