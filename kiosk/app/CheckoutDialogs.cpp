@@ -93,10 +93,7 @@ bool TCheckoutDialogs::payCard(const QList<CheckoutListRow> &rows, int tag, qint
     dialog.Tag = tag;
     dialog.iPAY_AMT = payAmt;
     dialog.Order = kioskOrder();
-    fmCREDIT_01 = &dialog;
-    const bool paid = dialog.exec() == 1;
-    fmCREDIT_01 = nullptr;
-    return paid;
+    return dialog.exec() == 1;
 }
 
 bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
@@ -104,9 +101,7 @@ bool TCheckoutDialogs::askVorlaMonths(qint64 total, QString *hint)
     TfmCREDIT_01 dialog(m_order, dialogOwner(), m_sound, database);
     dialog.iPAY_AMT = total;
     dialog.bVorla = true;
-    fmCREDIT_01 = &dialog;
     const bool chosen = dialog.exec() == 1;
-    fmCREDIT_01 = nullptr;
     if (chosen && hint)
         *hint = dialog.hint();
     return chosen;

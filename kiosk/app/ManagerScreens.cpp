@@ -164,6 +164,7 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
     s.staffCall = [this](const QString &reason) {
         return sendCautionTicket(CheckoutDevices{cash, nullptr, kitNet, m_printer}, reason);
     };
+    s.payouts = preorderPayouts;
     TfmPREODER_Payment screen(order, s, parent);
     screen.exec();
 }

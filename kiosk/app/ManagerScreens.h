@@ -3,6 +3,7 @@
 #include "manager/ManagerScreens.h"
 #include "manager/sales/SaleCancelRun.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
+#include "preorder/TfmPREODER_Payment.h"
 
 #include <QSqlDatabase>
 #include <functional>
@@ -58,6 +59,8 @@ public:
     // order of the screen's own, never the customer's), and its voice prompts.
     std::function<std::shared_ptr<ICheckoutDialogs>(OrderInProgress &)> payDialogsFor;
     std::function<void(int)> playVoice;
+    // Pay-outs of closed pre-order payment screens still awaiting the cash machine.
+    std::shared_ptr<PreorderPayouts> preorderPayouts = std::make_shared<PreorderPayouts>();
     // The sale of an order whose payment staff settle, and its papers on staff's word.
     StaffSaleHooks staffSale;
 

@@ -182,11 +182,6 @@ MainServices kioskMainServices(TKioskStartup &startup)
     checkout->setDialogs(dialogs);
     s.checkout = checkout;
     screens->playVoice = [devices](int n) { devices->PlayVoice(n); };
-    // The receipt prints the mobile payment's approval from its shared record.
-    checkout->setVorlaApproval([] {
-        return ReceiptAppr{Appr.POINTAMT,    Appr.COUPONAMT,      Appr.APPRAMT,   Appr.APPROVALCOMPANY,
-                           Appr.MERCHANTKEY, Appr.BuyCompanyName, Appr.MERCHANTNM};
-    });
     // The points screens' clients, shared by every opening.
     std::shared_ptr<MemberService> member;
     std::shared_ptr<TouchingClient> touching;

@@ -83,7 +83,7 @@ void CheckoutPrintouts::PrintTakeoutLabels()
 
 void CheckoutPrintouts::LEETEKCall()
 {
-    pagerCall(devices().serial, m_order.record().ORDNO);
+    pagerCall(devices().serial, m_order.record().ORDNO, {}, &m_order.record().BELL_COUNT);
 }
 
 void CheckoutPrintouts::TicketPrn()
@@ -156,8 +156,6 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
 {
     ReceiptInput in;
     in.rec = m_order.record();
-    if (m_vorlaApproval)
-        in.appr = m_vorlaApproval();
     in.listMode = kioskSettings().KIOSK_Sale_TYPE == 1;
     in.cat = &catalogue();
     if (ICart *c = cart()) {
@@ -171,7 +169,7 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
         in.feeVat = c->feeVat;
         in.tableNo = tableNo();
     }
-    in.bellCount = BellState.Bell_Count;
+    in.bellCount = m_order.record().BELL_COUNT;
     in.now = Clock::now();
     return in;
 }

@@ -24,8 +24,6 @@ public:
     ICart *cart() const { return m_cart.get(); }
     // The completion screen the receipt lines are handed over to.
     void setCompletion(std::shared_ptr<IReceiptHandOver> completion) { m_completion = std::move(completion); }
-    // The mobile payment's approval as the receipt prints it.
-    void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_vorlaApproval = std::move(approval); }
     void setReprinting(bool on) { m_reprint = on; }
     // Papers staff print from their screen for a sale they settled: on paper only, never
     // through the customer's completion screen (the customer is gone).
@@ -69,7 +67,6 @@ private:
     std::shared_ptr<ICart> m_cart;
     OrderInProgress &m_order;
     std::shared_ptr<IReceiptHandOver> m_completion;
-    std::function<ReceiptAppr()> m_vorlaApproval;
     bool m_reprint = false;
     bool m_staff = false;
 };

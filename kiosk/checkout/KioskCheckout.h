@@ -33,7 +33,6 @@ public:
     {
         m_printouts.setCompletion(std::move(completion));
     }
-    void setVorlaApproval(std::function<ReceiptAppr()> approval) { m_printouts.setVorlaApproval(std::move(approval)); }
     // The store connection: the data module's, or for tests the named connection.
     void setDatabase(const QString &connectionName) { m_store.setDatabase(connectionName); }
     void setSaleOptions(const salesave::Options &options) { m_store.setSaleOptions(options); }

@@ -80,6 +80,7 @@ TfmTong::TfmTong(OrderInProgress &order, QWidget *owner, QSqlDatabase db)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_db(db.isValid() ? db : storeDb())
     , m_order(order)
+    , m_appr(order.record().VorlaAppr)
 {
     setObjectName(QStringLiteral("fmTong"));
     setFixedSize(412, 120);
@@ -117,7 +118,7 @@ void TfmTong::Timer1Timer()
 {
     Timer1.stop();
     // Nothing of an earlier approval may reach this one's rows or receipt.
-    Appr.clear();
+    m_appr.clear();
     if (!CancelGb) {
         TongRequest r;
         r.GetAmount = GetAmount;
@@ -129,13 +130,13 @@ void TfmTong::Timer1Timer()
         MrTongRun();
         return;
     }
-    if (!loadTongSale(m_db, oCardSeq, fTradeNO, &Appr)) {
+    if (!loadTongSale(m_db, oCardSeq, fTradeNO, &m_appr)) {
         DunmoMsg(orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."),
                  2);
         done(mrCancel);
         return;
     }
-    m_saleRow = Appr;
+    m_saleRow = m_appr;
     // A cancellation is asked of the service once: an earlier one that it made, or whose
     // outcome nobody knows yet, decides instead.
     const moneyguard::Verdict earlier = moneyguard::MoneyGuard(m_db).check(cancelRequest());
@@ -146,7 +147,7 @@ void TfmTong::Timer1Timer()
         return;
     }
     if (!earlier.proceed()) {
-        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 승인번호 %1 %2").arg(Appr.APPROVAL_NO, earlier.why));
+        SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 승인번호 %1 %2").arg(m_appr.APPROVAL_NO, earlier.why));
         DunmoMsg(earlier.go == moneyguard::Go::Done ? cancelStoreFailed() : QString::fromUtf8(kCancelPending), 2);
         done(mrCancel);
         return;
@@ -188,7 +189,7 @@ void TfmTong::MrTongRun()
              orderText(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
         return;
     }
-    Appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
+    m_appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
     TongRequest r;
     r.CancelGb = CancelGb;
     r.GetAmount = GetAmount;
@@ -201,10 +202,10 @@ void TfmTong::MrTongRun()
     r.VORLATID = kioskSettings().VORLATID;
     r.VORLAGSNO = kioskSettings().VORLAGSNO;
     r.KtcCertNo = tongKtcCertNo();
-    for (const auto &kv : tongRequestValues(r, Appr)) {
+    for (const auto &kv : tongRequestValues(r, m_appr)) {
         set(cp949::encode(kv.first).constData(), cp949::encode(kv.second).constData());
         if (kv.first == QLatin1String("TradeMethod"))
-            Appr.METHODTYPE = kv.second;
+            m_appr.METHODTYPE = kv.second;
     }
     auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
     if (!run) {
@@ -221,7 +222,7 @@ void TfmTong::MrTongRun()
     request.keys = payintent::keyText(
         {{QStringLiteral("request"), CancelGb ? QStringLiteral("cancel") : QStringLiteral("approval")},
          {QStringLiteral("pos"), r.VORLATID},
-         {QStringLiteral("approval"), CancelGb ? Appr.APPROVAL_NO : QString()},
+         {QStringLiteral("approval"), CancelGb ? m_appr.APPROVAL_NO : QString()},
          {QStringLiteral("sale"), CancelGb ? QString::number(oCardSeq) : QString()}});
     if (order.isNone() && !CancelGb) {
         // no open order of this kiosk is paid (as before the guard: no stamp, no order number)
@@ -302,7 +303,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     const TongValueReader get = [this](const char *key, QString *value) { return m_lib->value(key, value); };
     QString resCd;
     const bool codeRead = get("ResCd", &resCd);
-    Appr.ResCd = resCd;
+    m_appr.ResCd = resCd;
     const VanEnd codeEnd = tongCodeEnd(codeRead, resCd);
     if (codeEnd == VanEnd::NoWord) {
         // the run ended without a result the library could give: paid or not, nobody knows
@@ -313,8 +314,8 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     }
     if (codeEnd != VanEnd::Approved) {
         lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
-        get("ResMsg", &Appr.ResMsg);
-        lMsg->setText(Appr.ResMsg);
+        get("ResMsg", &m_appr.ResMsg);
+        lMsg->setText(m_appr.ResMsg);
         settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
         return Answer::Failed;
     }
@@ -323,17 +324,17 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         // "ResCd" "0": the customer has paid. Values the library cannot give are stored empty;
         // without the approval number or a readable amount nobody knows what to store or cancel.
         QStringList unreadable;
-        readTongSaleAnswer(get, Appr, now, &unreadable);
+        readTongSaleAnswer(get, m_appr, now, &unreadable);
         if (!unreadable.isEmpty())
             logApproval(QStringLiteral("승인 응답값 일부 수신불가(빈값 저장)"), unreadable.join(QLatin1Char(',')));
         const VanVerdict verdict =
-            tongSaleVerdict(codeEnd, Appr, !unreadable.contains(QStringLiteral("ApprovalAmount")));
+            tongSaleVerdict(codeEnd, m_appr, !unreadable.contains(QStringLiteral("ApprovalAmount")));
         if (verdict.end == VanEnd::NoWord) {
             logApproval(QStringLiteral("승인 확인불가"), verdict.why);
-            noWord(verdict.why, {{QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
-                                 {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
-                                 {QStringLiteral("answered"), Appr.APPRAMT.trimmed().left(40)},
-                                 {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}});
+            noWord(verdict.why, {{QStringLiteral("approval"), m_appr.APPROVAL_NO.trimmed()},
+                                 {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
+                                 {QStringLiteral("answered"), m_appr.APPRAMT.trimmed().left(40)},
+                                 {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}});
             return Answer::Failed;
         }
         if (approvedOtherAmount())
@@ -342,15 +343,15 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         TORDER_REC_AMT &o = m_order.record();
         o.CARDSEQ = RegNo;
         o.CARD_AMT = int(std::trunc(GetAmount));
-        o.CARD_APPR_NO = Appr.APPROVAL_NO;
-        o.CARD_DATE = Appr.APPROVAL_TIME;
-        o.MONTHDIV = Appr.INSTALLMENT;
-        o.CARD_NAME = Appr.BuyCompanyName;
-        o.CARD_NO = Appr.CARDNO;
+        o.CARD_APPR_NO = m_appr.APPROVAL_NO;
+        o.CARD_DATE = m_appr.APPROVAL_TIME;
+        o.MONTHDIV = m_appr.INSTALLMENT;
+        o.CARD_NAME = m_appr.BuyCompanyName;
+        o.CARD_NO = m_appr.CARDNO;
         o.VORLA = true;
-        o.CARD_APPR_AMT = Appr.APPRAMT;
+        o.CARD_APPR_AMT = m_appr.APPRAMT;
     } else {
-        readTongCancelAnswer(get, Appr, now);
+        readTongCancelAnswer(get, m_appr, now);
         // A cancellation the service made but that is not on record must not look done.
         if (!MrTongCancel2())
             return Answer::KeepOpen;
@@ -363,7 +364,7 @@ bool TfmTong::approvedOtherAmount()
 {
     // The approval names the whole amount (the service's coupon and points inside it); one that
     // cannot be read never gets here (no word).
-    const QString said = Appr.APPRAMT.trimmed();
+    const QString said = m_appr.APPRAMT.trimmed();
     const AnsweredAmount approved = readAnsweredAmount(said);
     const qint64 asked = qint64(std::trunc(GetAmount));
     if (!approved.readable || approved.won == asked)
@@ -374,9 +375,9 @@ bool TfmTong::approvedOtherAmount()
                  payintent::keyText({{QStringLiteral("why"), QStringLiteral("approved another amount")},
                                      {QStringLiteral("asked"), QString::number(asked)},
                                      {QStringLiteral("answered"), said.left(40)},
-                                     {QStringLiteral("approval"), Appr.APPROVAL_NO.trimmed()},
-                                     {QStringLiteral("trade"), Appr.TRADE_NO.trimmed()},
-                                     {QStringLiteral("date"), Appr.APPROVAL_TIME.trimmed()}}));
+                                     {QStringLiteral("approval"), m_appr.APPROVAL_NO.trimmed()},
+                                     {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
+                                     {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
     // with staff: they are called and the customer reads so
     const QString words = paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked);
@@ -401,14 +402,14 @@ TongRowContext TfmTong::rowContext() const
 void TfmTong::logApproval(const QString &what, const QString &error) const
 {
     SetErrorLog(QStringLiteral("VORLA %1: 승인번호=%2 거래번호=%3 금액=%4 시각=%5 카드=%6 POS=%7 오류=%8")
-                    .arg(what, Appr.APPROVAL_NO, Appr.TRADE_NO, Appr.APPRAMT, Appr.APPROVAL_TIME,
-                         maskSensitive(Appr.CARDNO), settings().CurPosNO, error));
+                    .arg(what, m_appr.APPROVAL_NO, m_appr.TRADE_NO, m_appr.APPRAMT, m_appr.APPROVAL_TIME,
+                         maskSensitive(m_appr.CARDNO), settings().CurPosNO, error));
 }
 
 int TfmTong::MrTongSave()
 {
     const TongRowContext ctx = rowContext();
-    TRec vorlaRow = Appr;
+    TRec vorlaRow = m_appr;
     vorlaRow.ETX = ctx.CurPosNO;
     vorlaRow.METHODTYPE = QStringLiteral("APPROVAL");
     vorlaRow.PRODUCTNM.clear();
@@ -417,7 +418,7 @@ int TfmTong::MrTongSave()
     const qint64 key = commitPayment(
         m_db, order, PaymentKeyColumn::CardSeq,
         [&](ApprovalStore &store, QString *error) -> qint64 {
-            VanRow van = tongSaleVanRow(Appr, ctx);
+            VanRow van = tongSaleVanRow(m_appr, ctx);
             if (!store.saveVan(van, 0, error))
                 return 0;
             if (!insertVanVorlaRow(m_db, van.ISEQ, vorlaRow, error))
@@ -435,8 +436,8 @@ int TfmTong::MrTongSave()
         m_intent);
     if (key <= 0)
         settleIntent(payintent::State::Staff,
-                     payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
-                                         {QStringLiteral("trade"), Appr.TRADE_NO},
+                     payintent::keyText({{QStringLiteral("approval"), m_appr.APPROVAL_NO},
+                                         {QStringLiteral("trade"), m_appr.TRADE_NO},
                                          {QStringLiteral("why"), QStringLiteral("not stored")}}));
     else
         m_intent = 0;
@@ -451,11 +452,11 @@ bool TfmTong::MrTongCancel2()
     TRec vorlaRow = m_saleRow;
     vorlaRow.ETX = ctx.CurPosNO;
     vorlaRow.METHODTYPE = QStringLiteral("CANCEL");
-    vorlaRow.TRADE_DATE = Appr.APPROVAL_TIME;
-    vorlaRow.APPROVAL_TIME = Appr.APPROVAL_TIME;
+    vorlaRow.TRADE_DATE = m_appr.APPROVAL_TIME;
+    vorlaRow.APPROVAL_TIME = m_appr.APPROVAL_TIME;
     if (m_saleRow.SERVICETYPE.trimmed() == QLatin1String("TMONEY")) {
-        vorlaRow.COUPONAMT = Appr.COUPONAMT;
-        vorlaRow.POINTAMT = Appr.POINTAMT;
+        vorlaRow.COUPONAMT = m_appr.COUPONAMT;
+        vorlaRow.POINTAMT = m_appr.POINTAMT;
     }
     const qint64 key = commitPayment(
         m_db, OpenOrderRef{}, PaymentKeyColumn::CardSeq,
@@ -463,7 +464,7 @@ bool TfmTong::MrTongCancel2()
             VanRow sale;
             if (!loadTongSaleVan(m_db, oCardSeq, salePos, &sale, error))
                 return 0;
-            VanRow van = tongCancelVanRow(sale, Appr, ctx);
+            VanRow van = tongCancelVanRow(sale, m_appr, ctx);
             if (!store.saveVan(van, oCardSeq, error))
                 return 0;
             if (!insertVanVorlaRow(m_db, van.ISEQ, vorlaRow, error))
@@ -477,7 +478,7 @@ bool TfmTong::MrTongCancel2()
         m_intent);
     if (key <= 0) {
         settleIntent(payintent::State::Staff,
-                     payintent::keyText({{QStringLiteral("approval"), Appr.APPROVAL_NO},
+                     payintent::keyText({{QStringLiteral("approval"), m_appr.APPROVAL_NO},
                                          {QStringLiteral("why"), QStringLiteral("cancelled, not stored")}}));
         return false;
     }
@@ -557,7 +558,7 @@ moneyguard::Request TfmTong::cancelRequest() const
 {
     return moneyguard::Request::forThing({moneyguard::Thing::Sale, {}}, moneyguard::Effect::VorlaCancel,
                                          qint64(std::trunc(GetAmount)), QStringLiteral("VORLA"), {},
-                                         Appr.APPROVAL_NO.trimmed());
+                                         m_appr.APPROVAL_NO.trimmed());
 }
 
 void TfmTong::settleIntent(payintent::State state, const QString &result)
@@ -573,8 +574,9 @@ void TfmTong::noWord(const QString &why, const QList<QPair<QString, QString>> &f
         return;
     settleIntent(payintent::State::Staff,
                  payintent::keyText(QList<QPair<QString, QString>>{{QStringLiteral("why"), why}} + facts));
-    SetErrorLog(QStringLiteral("VORLA %1 %2: %3")
-                    .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), Appr.APPROVAL_NO.trimmed(), why));
+    SetErrorLog(
+        QStringLiteral("VORLA %1 %2: %3")
+            .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), m_appr.APPROVAL_NO.trimmed(), why));
     if (!CancelGb) {
         const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), qint64(std::trunc(GetAmount)));
         lMsg->setText(words);
@@ -617,7 +619,7 @@ void TfmTong::done(int result)
         }
         if (m_answerResult == mrOK && result != mrOK) {
             SetErrorLog(
-                QStringLiteral("VORLA: approval answered as the dialog closed, kept: %1").arg(Appr.APPROVAL_NO));
+                QStringLiteral("VORLA: approval answered as the dialog closed, kept: %1").arg(m_appr.APPROVAL_NO));
             result = mrOK;
         }
     }

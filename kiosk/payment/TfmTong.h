@@ -24,7 +24,7 @@ QString tongKtcCertNo();
 
 // The Vorla mobile payment (CancelGb false) or the cancellation of one (true). The library
 // runs its own customer screen and answers through a callback; the dialog waits in its own
-// message loop. Result 1 approved (sale: Appr and the order record filled, rows stored with the
+// message loop. Result 1 approved (sale: the order record and its Vorla approval filled, rows stored with the
 // key in the open order; cancellation: rows stored, RegNo their key), 2 otherwise.
 class TfmTong : public QDialog
 {
@@ -103,4 +103,5 @@ private:
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
+    TRec &m_appr;             // that order's Vorla approval: this run's answer
 };

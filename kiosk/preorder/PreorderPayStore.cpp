@@ -289,8 +289,7 @@ bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, 
     rec.SEND_AMT = 0;
     TRec appr;
     rec.VORLA = !rec.CARD_APPR_NO.isEmpty() && loadTongSale(db, cardSeq, rec.CARD_APPR_NO, &appr);
-    if (rec.VORLA)
-        Appr = appr;
+    rec.VorlaAppr = rec.VORLA ? appr : TRec();
     return true;
 }
 

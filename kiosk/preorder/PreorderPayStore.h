@@ -71,7 +71,7 @@ ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo
 bool restoreSale(QSqlDatabase db, const QString &mjdt, int pseq, const QString &stamp, TORDER_REC_AMT &rec,
                  std::vector<ItemRow> &items, QString *error);
 
-// Reads the card or Vorla approval of `cardSeq` back into `rec` (and the Vorla approval
+// Reads the card or Vorla approval of `cardSeq` back into `rec` (and its Vorla approval
 // record); false when no approval row of that key and POS is stored.
 bool restoreCardApproval(QSqlDatabase db, int posNo, int cardSeq, qint64 total, TORDER_REC_AMT &rec);
 

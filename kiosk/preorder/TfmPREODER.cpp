@@ -484,6 +484,7 @@ void TfmPREODER::IMG_PREORDERClick()
         keypad.playVoice = [this](int n) { m_s.devices->PlayVoice(n); };
         if (runKeypad(keypad) != QDialog::Accepted)
             return;
+        m_memName = keypad.number();
     }
     if (businessDay().OpenStatus != QLatin1String("1")) {
         SetMSG(msg(DSP_MSG_DAY_NOT_OPEN), false);
@@ -509,7 +510,7 @@ void TfmPREODER::IMG_PREORDERClick()
 bool TfmPREODER::TableSave()
 {
     QSqlDatabase db = m_s.dbConnection.isEmpty() ? storeDb() : QSqlDatabase::database(m_s.dbConnection);
-    const preorder::SaveResult r = preorder::TableSave(db, model, iSelTableNo, m_order.record(), sMEMNAME);
+    const preorder::SaveResult r = preorder::TableSave(db, model, iSelTableNo, m_order.record(), m_memName);
     if (r.status == openorder::StoreStatus::NoRowKey) {
         lMSG->setText(QStringLiteral(" 순번을 읽어오지 못하였습니다."));
         return false;

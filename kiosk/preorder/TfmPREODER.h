@@ -117,6 +117,7 @@ private:
     void updateBadge(int g, int i);
 
     OrderInProgress &m_order;
+    QString m_memName; // the customer number confirmed on the keypad for this pre-order
     PreorderServices m_s;
     std::map<int, QPointer<TfrmMenu>> m_frames;
     bool m_shown = false;

@@ -193,14 +193,6 @@ moneyguard::Request preorderRequest(moneyguard::Effect effect, const QString &st
     return r;
 }
 
-// Pay-outs whose screen closed while the machine may still answer: kept, so that a late
-// answer is still booked to its own pay-out.
-std::vector<std::unique_ptr<CashDispense>> &outlivingDispenses()
-{
-    static std::vector<std::unique_ptr<CashDispense>> kept;
-    return kept;
-}
-
 const QColor kBtnBackColor[4] = {Qt::white, QColor(230, 94, 27), QColor(40, 184, 149), Qt::white};
 
 } // namespace
@@ -317,12 +309,21 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
     });
 }
 
+PreorderPayouts::PreorderPayouts() = default;
+PreorderPayouts::~PreorderPayouts() = default;
+
 TfmPREODER_Payment::~TfmPREODER_Payment()
 {
-    auto &kept = outlivingDispenses();
+    std::unique_ptr<CashDispense> waiting = m_change.takeWaitingDispense();
+    if (!m_s.payouts) {
+        if (waiting)
+            SetErrorLog(QStringLiteral("pre-order pay-out closed with its screen while the machine may still answer"));
+        return;
+    }
+    auto &kept = m_s.payouts->waiting;
     kept.erase(std::remove_if(kept.begin(), kept.end(), [](const auto &d) { return !d->awaitsLateAnswer(); }),
                kept.end());
-    if (std::unique_ptr<CashDispense> waiting = m_change.takeWaitingDispense())
+    if (waiting)
         kept.push_back(std::move(waiting));
 }
 
@@ -1203,7 +1204,7 @@ void TfmPREODER_Payment::PrintReceipt()
     }
     SetErrorLog(QStringLiteral("Print Start"));
     const prepay::ReceiptOut out =
-        prepay::buildPreorderReceipt(rec, Appr, m_items, Clock::now(), kioskSettings().DEFAULT_LANGUAGE == 1);
+        prepay::buildPreorderReceipt(rec, m_items, Clock::now(), kioskSettings().DEFAULT_LANGUAGE == 1);
     const QStringList sensitive = {rec.CARD_NO};
     const DeviceSendResult r = sendReceiptCopies(m_s.printer, out.receipt, settings().RecpCnt, sensitive);
     if (r.ok() && !out.extra.isEmpty())

@@ -21,6 +21,16 @@ class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
 class SerialDevices;
+class CashDispense;
+
+// Pay-outs of pre-order payment screens that closed while the cash machine may still answer:
+// kept by whoever opens the screens, so that a late answer is still booked to its own pay-out.
+struct PreorderPayouts
+{
+    PreorderPayouts();
+    ~PreorderPayouts();
+    std::vector<std::unique_ptr<CashDispense>> waiting;
+};
 
 // What the pre-order payment screen uses.
 struct PreorderPayServices
@@ -38,6 +48,9 @@ struct PreorderPayServices
     // The staff-call ticket on the kitchen printers; true when it went out.
     std::function<bool(const QString &reason)> staffCall;
     WaitClock *saleRetryClock = nullptr; // a refused booking's tries; nullptr: the real clock
+    // Where a pay-out still awaiting the machine goes when the screen closes; the opener
+    // keeps it beyond the screen.
+    std::shared_ptr<PreorderPayouts> payouts;
 };
 
 // Staff settle the open pre-orders of this kiosk: list, items and totals of the touched one,

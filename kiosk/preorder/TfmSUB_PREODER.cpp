@@ -126,7 +126,7 @@ void TfmSUB_PREODER::Image4Click(ClickLabel *key)
 
 void TfmSUB_PREODER::Image3Click()
 {
-    sMEMNAME = lMSG->text();
+    m_number = lMSG->text();
     done(QDialog::Accepted);
 }
 

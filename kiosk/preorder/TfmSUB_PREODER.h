@@ -6,11 +6,9 @@
 class ClickLabel;
 class QLabel;
 
-// The last customer number confirmed on the keypad; the pre-order storage writes it.
-inline QString sMEMNAME;
-
 // The customer number keypad of a pre-order save: digit keys by Tag, "BACK" and "CLEAR" by
-// hint; OK (also a touch on the background) confirms the number into sMEMNAME.
+// hint; OK (also a touch on the background) confirms the number, which the pre-order then
+// stores with its own rows.
 class TfmSUB_PREODER : public QDialog
 {
     Q_OBJECT
@@ -27,6 +25,12 @@ public:
     void Image3Click(); // OK
     void Image2Click(); // cancel
 
+    // The number confirmed by OK; empty until then.
+    QString number() const { return m_number; }
+
 protected:
     void showEvent(QShowEvent *e) override;
+
+private:
+    QString m_number;
 };

@@ -161,8 +161,8 @@ private:
         if (s.kitOrdNoPrn && s.kitOrdNoDownPrn)
             f += separator() + kCRLF + orderNoLine() + kCRLF + separator() + kCRLF + gsSize(0x00) + kCRLF;
         f += statusLine(kCRLF);
-        if (k.useBell && BellState.Bell_Count < 10 && !pre())
-            f += s.CurPosNO + pagerStockLine(BellState.Bell_Count) + kCRLF;
+        if (k.useBell && order.BELL_COUNT < 10 && !pre())
+            f += s.CurPosNO + pagerStockLine(order.BELL_COUNT) + kCRLF;
         f += voucherLine();
         return f + kCRLF.repeated(qMax(0, s.kitBotCnt)) + k.CUT_STRING;
     }

@@ -7,15 +7,17 @@
 
 #include <QCoreApplication>
 
-int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)> &onCheck)
+int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)> &onCheck, int *answer)
 {
     const int step = PagerCallTiming::stepMs;
     auto open = [serial] { return serial && serial->bellComm.isOpen(); };
-    BellState.BellDataPacket.clear();
+    TBellState none; // no port: no answer
+    TBellState &bell = serial ? serial->bell : none;
+    bell.BellDataPacket.clear();
     // The port is not opened here; it may come up by itself meanwhile.
     for (int n = 0; n < 3 && !open(); ++n)
         sqlsteps::waitMs(step);
-    BellState.Bell_Count = -1;
+    bell.Bell_Count = -1;
     if (open()) {
         const DeviceSendResult r = serial->sendPagerCall(orderNo);
         if (r.sent > 0)
@@ -27,9 +29,11 @@ int pagerCall(SerialDevices *serial, int orderNo, const std::function<void(int)>
         QCoreApplication::processEvents();
         if (onCheck)
             onCheck(check);
-        if (BellState.Bell_Count >= 0 || BellState.Bell_Count == -2 || check == 4)
+        if (bell.Bell_Count >= 0 || bell.Bell_Count == -2 || check == 4)
             break;
         sqlsteps::waitMs(step);
     }
+    if (answer)
+        *answer = bell.Bell_Count;
     return check;
 }

@@ -112,8 +112,8 @@ QStringList cardLines(const TORDER_REC_AMT &rec, const TRec &appr, const paper::
 
 } // namespace
 
-ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
-                                const QDateTime &now, bool english)
+ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const std::vector<ItemRow> &items, const QDateTime &now,
+                                bool english)
 {
     const TSettings &s = settings();
     const paper::Words w = paper::words(english);
@@ -162,7 +162,7 @@ ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, con
         l << cashLines(rec, w);
     // 11. card
     if (rec.CARD_AMT > 0)
-        l << cardLines(rec, appr, w);
+        l << cardLines(rec, rec.VorlaAppr, w);
     // 12. sale time
     l << w.saleTime() + dateTimeText(now);
     // 13. remarks

@@ -27,10 +27,10 @@ struct ReceiptOut
     QStringList extra;   // the remark printout, sent once; empty when it is off
 };
 
-// The customer receipt, in English when `english` (the staff work in English); `now` is the time
+// The customer receipt, with the order's own Vorla approval, in English when `english` (the staff work in English); `now` is the time
 // of printing.
-ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const TRec &appr, const std::vector<ItemRow> &items,
-                                const QDateTime &now, bool english = false);
+ReceiptOut buildPreorderReceipt(const TORDER_REC_AMT &rec, const std::vector<ItemRow> &items, const QDateTime &now,
+                                bool english = false);
 
 // The meal tickets of the rows in one text (empty when there are no rows), and the part
 // logged for KitPrtOpt 0 (the item lines before the frame is added).

@@ -347,7 +347,7 @@ private:
             add(rule());
             return;
         }
-        const ReceiptAppr &a = in.appr;
+        const TRec &a = rec.VorlaAppr;
         const int half = int(s.sGuide.size() / 2);
         add(rule());
         add(QString(half + 3, QLatin1Char(' ')) + w.vorlaHeading(false));

@@ -9,20 +9,11 @@
 
 struct TCatalogue;
 
-// The printed fields of the mobile-payment approval (8-bit texts as the library gave them;
-// amounts with or without thousands separators).
-struct ReceiptAppr
-{
-    QString POINTAMT, COUPONAMT, APPRAMT;
-    QString APPROVALCOMPANY, MERCHANTKEY, BuyCompanyName, MERCHANTNM;
-};
-
 // Everything a customer receipt prints besides the settings and language tables: the stored
-// order, the approval, the cart and the main window's counters. Nothing is computed anew.
+// order (with its Vorla approval), the cart and the main window's counters. Nothing is computed anew.
 struct ReceiptInput
 {
     TORDER_REC_AMT rec;
-    ReceiptAppr appr;
     std::vector<CartLine> lines; // cart lines in screen order
     bool listMode = false;       // KIOSK_Sale_TYPE 1
     const TCatalogue *cat = nullptr;
@@ -30,7 +21,7 @@ struct ReceiptInput
     qint64 fee = 0;      // packing fee shown on the ordering screen
     QString feeVat;      // tax kind of the packing fee
     int tableNo = 0;     // chosen table
-    int bellCount = 0;   // the pager's last answer; below 0: no pager handed out
+    int bellCount = 0;   // the pager's answer to the order's call; below 0: no pager handed out
     QDateTime now;       // sale time
 };
 

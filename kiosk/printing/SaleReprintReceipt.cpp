@@ -231,7 +231,7 @@ private:
 
     void vorlaLines()
     {
-        const TRec &a = d.CAppr;
+        const TRec &a = d.VorlaAppr;
         const bool cancel = NoComma(a.TOTALAMT) < 0;
         const int half = int(base.size()) / 2;
         add(indent.left(half + 6) + w.vorlaHeading(cancel));
@@ -285,7 +285,7 @@ QStringList receiptJob(const QStringList &lines, const SaleDetail &detail)
 QStringList sensitiveValues(const SaleDetail &detail)
 {
     QStringList out;
-    for (const QString &v : {detail.CAppr.CARDNO, detail.MEM_NO})
+    for (const QString &v : {detail.VorlaAppr.CARDNO, detail.MEM_NO})
         if (!v.trimmed().isEmpty())
             out << v;
     return out;

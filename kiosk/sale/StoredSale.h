@@ -55,5 +55,5 @@ struct SaleDetail
     QString PointSEQ = QStringLiteral("0"), MEM_NO, MS_NO, POINT_SEQ_NO;
     QString POINT_SAVE_AMT = QStringLiteral("0"), POINT_APPR_AMT = QStringLiteral("0"), fJANAK, POINT_APPR_GB;
     QString cardNo; // as stored; shown only masked
-    TRec CAppr;     // the Vorla approval of this sale (empty for any other)
+    TRec VorlaAppr; // the Vorla approval of this sale (empty for any other)
 };

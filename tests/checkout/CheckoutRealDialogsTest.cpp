@@ -275,7 +275,6 @@ protected:
         qunsetenv("VORLA_RECORD");
         setTestPrinters(std::nullopt);
         PagerCallTiming::stepMs = 1000;
-        BellState = {};
     }
     // The real dialogs; the prepaid meal card's, whose reader is no part of these tests, is
     // replaced where a test says what it stores in its place.

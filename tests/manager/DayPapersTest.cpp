@@ -280,12 +280,12 @@ struct DayPapers
                 in.rec = card ? cardOrder(vorla) : order();
                 in.lines = cart();
                 in.now = QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56));
-                in.appr.POINTAMT = QStringLiteral("1,000");
-                in.appr.APPRAMT = QStringLiteral("1,233,000");
-                in.appr.APPROVALCOMPANY = u("국민카드");
-                in.appr.MERCHANTKEY = QStringLiteral("00123456789");
-                in.appr.BuyCompanyName = u("국민카드");
-                in.appr.MERCHANTNM = u("김밥천국 강남역점");
+                in.rec.VorlaAppr.POINTAMT = QStringLiteral("1,000");
+                in.rec.VorlaAppr.APPRAMT = QStringLiteral("1,233,000");
+                in.rec.VorlaAppr.APPROVALCOMPANY = u("국민카드");
+                in.rec.VorlaAppr.MERCHANTKEY = QStringLiteral("00123456789");
+                in.rec.VorlaAppr.BuyCompanyName = u("국민카드");
+                in.rec.VorlaAppr.MERCHANTNM = u("김밥천국 강남역점");
                 const QString name = card ? (vorla ? u("receipt, Vorla") : u("receipt, card")) : u("receipt, cash");
                 out.append({name, sentBytes(buildReceipt(in, receiptLanguage).receipt)});
             }
@@ -332,16 +332,16 @@ struct DayPapers
                 detail.payments.clear();
                 detail.Vorla_GB = true;
                 const QString sign = cancellation ? QStringLiteral("-") : QString();
-                detail.CAppr.TOTALAMT = sign + QStringLiteral("1234000");
-                detail.CAppr.POINTAMT = sign + QStringLiteral("1000");
-                detail.CAppr.APPRAMT = sign + QStringLiteral("1233000");
-                detail.CAppr.APPROVALCOMPANY = detail.CAppr.BuyCompanyName = u("국민카드");
-                detail.CAppr.CARDNO = QStringLiteral("9410123456785678");
-                detail.CAppr.INSTALLMENT = QStringLiteral("00");
-                detail.CAppr.APPROVAL_NO = QStringLiteral("30012345");
-                detail.CAppr.APPROVAL_TIME = QStringLiteral("20261214123456");
-                detail.CAppr.MERCHANTKEY = QStringLiteral("00123456789");
-                detail.CAppr.MERCHANTNM = u("김밥천국 강남역점");
+                detail.VorlaAppr.TOTALAMT = sign + QStringLiteral("1234000");
+                detail.VorlaAppr.POINTAMT = sign + QStringLiteral("1000");
+                detail.VorlaAppr.APPRAMT = sign + QStringLiteral("1233000");
+                detail.VorlaAppr.APPROVALCOMPANY = detail.VorlaAppr.BuyCompanyName = u("국민카드");
+                detail.VorlaAppr.CARDNO = QStringLiteral("9410123456785678");
+                detail.VorlaAppr.INSTALLMENT = QStringLiteral("00");
+                detail.VorlaAppr.APPROVAL_NO = QStringLiteral("30012345");
+                detail.VorlaAppr.APPROVAL_TIME = QStringLiteral("20261214123456");
+                detail.VorlaAppr.MERCHANTKEY = QStringLiteral("00123456789");
+                detail.VorlaAppr.MERCHANTNM = u("김밥천국 강남역점");
                 out.append({(cancellation ? u("cancellation ") : QString()) + u("reprint, Vorla"),
                             sentBytes(salereceipt::receiptJob(salereceipt::receiptLines(row, detail, language == 1),
                                                               detail))});
@@ -355,10 +355,9 @@ struct DayPapers
         items[0].amount = 108000;
         items[0].stockCode = QStringLiteral("10004");
         items[0].kitPrn = QStringLiteral("1");
-        TRec appr;
         out.append(
             {u("pre-order receipt"),
-             sentBytes(prepay::buildPreorderReceipt(cardOrder(false), appr, items,
+             sentBytes(prepay::buildPreorderReceipt(cardOrder(false), items,
                                                     QDateTime(QDate(2026, 12, 14), QTime(12, 40, 1)), language == 1)
                            .receipt)});
         out.append({u("pre-order tickets"), cp949::encode(prepay::buildPreorderTickets(cash, items).text)});

@@ -167,7 +167,7 @@ TEST_F(SaleReprintReceipt, VorlaCancellationAtFortyOneColumns)
     SaleDetail d;
     d.items = {item("비빔밥", "-2", 6000, -12000)};
     d.Vorla_GB = true;
-    TRec &a = d.CAppr;
+    TRec &a = d.VorlaAppr;
     a.TOTALAMT = QStringLiteral("-12000");
     a.APPRAMT = QStringLiteral("-11000");
     a.COUPONAMT = QStringLiteral("0");

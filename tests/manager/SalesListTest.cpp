@@ -188,16 +188,16 @@ TEST_F(SalesList, VorlaApprovalFillsTheRecordWithSignsByMethod)
 {
     const SaleDetail d = detail(7);
     EXPECT_TRUE(d.Vorla_GB);
-    EXPECT_EQ(d.CAppr.CARDNO, u("PHONE-777"));
-    EXPECT_EQ(d.CAppr.ETX, u("E"));
-    EXPECT_EQ(d.CAppr.TOTALAMT, u("-6000")); // not "APPROVAL": negated
-    EXPECT_EQ(d.CAppr.APPRAMT, u("-6000"));
+    EXPECT_EQ(d.VorlaAppr.CARDNO, u("PHONE-777"));
+    EXPECT_EQ(d.VorlaAppr.ETX, u("E"));
+    EXPECT_EQ(d.VorlaAppr.TOTALAMT, u("-6000")); // not "APPROVAL": negated
+    EXPECT_EQ(d.VorlaAppr.APPRAMT, u("-6000"));
     store.exec("UPDATE VAN_VORLA SET METHODTYPE = 'APPROVAL'");
-    EXPECT_EQ(detail(7).CAppr.TOTALAMT, u("6000"));
+    EXPECT_EQ(detail(7).VorlaAppr.TOTALAMT, u("6000"));
     store.exec("DELETE FROM VAN_VORLA");
     const SaleDetail bare = detail(7);
-    EXPECT_EQ(bare.CAppr.CARDNO, u("PHONE-777"));
-    EXPECT_TRUE(bare.CAppr.TOTALAMT.isEmpty());
+    EXPECT_EQ(bare.VorlaAppr.CARDNO, u("PHONE-777"));
+    EXPECT_TRUE(bare.VorlaAppr.TOTALAMT.isEmpty());
     EXPECT_FALSE(detail(1).Vorla_GB);
 }
 

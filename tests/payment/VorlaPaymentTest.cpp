@@ -15,6 +15,9 @@
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
+#include "checkout/CheckoutPrintouts.h"
+#include "printing/PreorderPrint.h"
+#include "printing/ReceiptBuilder.h"
 #include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>
@@ -77,7 +80,6 @@ protected:
         endClock.letRun();
         TfmTong::setEndAnswerClock(&endClock);
         rec.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
-        Appr.clear();
     }
     void TearDown() override
     {
@@ -99,27 +101,32 @@ protected:
         folder.write(QStringLiteral("script.txt"), cp949::encode(text));
         QFile::remove(folder.file(QStringLiteral("record.txt")));
     }
-    TfmTong &sale(double amount = 22000)
+    TfmTong &sale(double amount = 22000) { return saleFor(order, 1, amount); }
+    TfmTong &saleFor(OrderInProgress &payer, int tableNo, double amount = 22000)
     {
-        dialog = std::make_unique<TfmTong>(order, nullptr, db.db());
+        dialog = std::make_unique<TfmTong>(payer, nullptr, db.db());
         dialog->GetAmount = amount;
         dialog->iVat = 2000;
         dialog->cNONET = 3000;
         dialog->ProdName = QStringLiteral("김치찌개 외 1건");
         dialog->ProdList = kProdList;
-        dialog->order = OpenOrderRef{QStringLiteral("3"), 1};
+        dialog->order = OpenOrderRef{QStringLiteral("3"), tableNo};
         dialog->show();
         return *dialog;
     }
     TfmTong &cancellation(const QString &tradeNo = QStringLiteral("30012345"))
     {
-        dialog = std::make_unique<TfmTong>(order, nullptr, db.db());
+        return cancellationFor(order, tradeNo);
+    }
+    TfmTong &cancellationFor(OrderInProgress &staff, const QString &tradeNo, int cardSeq = 1)
+    {
+        dialog = std::make_unique<TfmTong>(staff, nullptr, db.db());
         dialog->CancelGb = true;
         dialog->GetAmount = 22000;
         dialog->cNONET = 3000;
         dialog->cTot = 17000;
         dialog->cVat = 2000;
-        dialog->oCardSeq = 1;
+        dialog->oCardSeq = cardSeq;
         dialog->fTradeNO = tradeNo;
         dialog->fPosNo = QStringLiteral("3");
         dialog->show();
@@ -227,7 +234,7 @@ TEST_F(VorlaTest, SaleStoresBothRowsWithTheOrderKeyAndFillsTheOrder)
     EXPECT_EQ(o.CARD_NO, QStringLiteral("5387201234567890"));
     EXPECT_TRUE(o.VORLA);
     EXPECT_EQ(o.CARD_APPR_AMT, QStringLiteral("22000"));
-    EXPECT_EQ(Appr.APPROVAL_NO, QStringLiteral("30012345"));
+    EXPECT_EQ(o.VorlaAppr.APPROVAL_NO, QStringLiteral("30012345"));
 }
 
 TEST_F(VorlaTest, CancellationStoresItsRowsAndMarksTheSale)
@@ -653,4 +660,107 @@ TEST_F(VorlaTest, AChargeClosedBeforeItsAnswerTakesTheAnswerToItsEnd)
         }
         dialog.reset();
     }
+}
+
+namespace {
+// A second approval, of another company and merchant, for another order.
+QString otherVorlaAnswer()
+{
+    return QString::fromUtf8(kVorlaSaleAnswer)
+        .replace(QStringLiteral("30012345"), QStringLiteral("40067890"))
+        .replace(QStringLiteral("TR20261214001"), QStringLiteral("TR20261214002"))
+        .replace(QStringLiteral("0098765"), QStringLiteral("0077111"))
+        .replace(QStringLiteral("Name\t카카오\n"), QStringLiteral("Name\t네이버\n"))
+        .replace(QStringLiteral("국민카드"), QStringLiteral("신한카드"))
+        .replace(QStringLiteral("PointAmt\t500"), QStringLiteral("PointAmt\t700"));
+}
+
+// Printed lines that carry `text`.
+int linesWith(const QStringList &paper, const QString &text)
+{
+    return int(paper.filter(text).size());
+}
+
+QStringList customerReceipt(OrderInProgress &order)
+{
+    CheckoutPrintouts printouts(CheckoutDevices{}, nullptr, order);
+    return buildReceipt(printouts.receiptInput()).receipt;
+}
+} // namespace
+
+TEST_F(VorlaTest, TwoOrdersPaidByVorlaEachPrintTheirOwnApproval)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 2, 0)")));
+    // The customer's order is paid first; a staff pre-order is paid by Vorla after it.
+    script(QString::fromUtf8(kVorlaSaleAnswer));
+    sale();
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dialog->result(), TfmTong::mrOK);
+    OrderInProgress preorder;
+    preorder.record().ORDER_TIME = QStringLiteral("20261214122930");
+    script(otherVorlaAnswer());
+    saleFor(preorder, 2);
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dialog->result(), TfmTong::mrOK);
+    ASSERT_TRUE(preorder.record().VORLA);
+
+    const QStringList customer = customerReceipt(order);
+    const QStringList pre =
+        prepay::buildPreorderReceipt(preorder.record(), {}, QDateTime(QDate(2026, 12, 14), QTime(12, 31))).receipt;
+    struct Paper
+    {
+        const char *name;
+        const QStringList &lines;
+        QString merchant, issuer, acquirer, otherMerchant, otherIssuer;
+    } papers[] = {
+        {"customer's receipt", customer, QStringLiteral("0098765"), QStringLiteral("카카오"),
+         QStringLiteral("국민카드"), QStringLiteral("0077111"), QStringLiteral("네이버")},
+        {"pre-order receipt", pre, QStringLiteral("0077111"), QStringLiteral("네이버"), QStringLiteral("신한카드"),
+         QStringLiteral("0098765"), QStringLiteral("카카오")},
+    };
+    for (const Paper &p : papers) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(linesWith(p.lines, p.merchant), 1) << p.lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(linesWith(p.lines, p.issuer), 1);
+        EXPECT_GE(linesWith(p.lines, p.acquirer), 1);
+        EXPECT_EQ(linesWith(p.lines, p.otherMerchant), 0);
+        EXPECT_EQ(linesWith(p.lines, p.otherIssuer), 0);
+    }
+    // each paper's Vorla points are its own approval's: 500 on the customer's, 700 on the pre-order's
+    EXPECT_EQ(linesWith(customer, QStringLiteral("500")), 1);
+    EXPECT_EQ(linesWith(customer, QStringLiteral("700")), 0);
+    EXPECT_EQ(linesWith(pre, QStringLiteral("700")), 1);
+}
+
+TEST_F(VorlaTest, ACancellationFromTheSalesListLeavesTheCustomersApprovalAlone)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 2, 0)")));
+    // An earlier sale paid by Vorla (key 1), then the customer's order paid by Vorla (key 2).
+    OrderInProgress earlier;
+    earlier.record().ORDER_TIME = QStringLiteral("20261214110000");
+    script(otherVorlaAnswer());
+    saleFor(earlier, 2);
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dialog->result(), TfmTong::mrOK);
+    script(QString::fromUtf8(kVorlaSaleAnswer));
+    sale();
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dialog->result(), TfmTong::mrOK);
+    ASSERT_EQ(rec.CARDSEQ, 2);
+    const QStringList before = customerReceipt(order);
+
+    // Staff cancel the earlier sale from the sales list, on the screen's own order record.
+    OrderInProgress salesList;
+    script(QStringLiteral("value\tResCd\t0\nvalue\tCancelDatetime\t20261214130000\nevent\t1000\t20\n"));
+    TfmTong &dlg = cancellationFor(salesList, QStringLiteral("40067890"), 1);
+    ASSERT_TRUE(closed());
+    ASSERT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_EQ(salesList.record().VorlaAppr.APPROVAL_NO, QStringLiteral("40067890"));
+
+    EXPECT_EQ(rec.VorlaAppr.APPROVAL_NO, QStringLiteral("30012345"));
+    EXPECT_EQ(rec.VorlaAppr.MERCHANTKEY, QStringLiteral("0098765"));
+    const QStringList after = customerReceipt(order);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(linesWith(after, QStringLiteral("0098765")), 1);
+    EXPECT_EQ(linesWith(after, QStringLiteral("0077111")), 0);
 }

@@ -45,12 +45,11 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         {"back and clear", {"Image4", "Image5", "Image9", "Image13", "Image15", "Image10"}, "Image3", QDialog::Accepted, "6"},
         {"nothing typed", {}, "Image3", QDialog::Accepted, ""},
         {"background confirms", {"Image8", "Image12"}, "Image1", QDialog::Accepted, "58"},
-        {"cancel keeps the last confirmed number", {"Image7"}, "Image2", QDialog::Rejected, "earlier"},
+        {"cancel confirms nothing", {"Image7"}, "Image2", QDialog::Rejected, ""},
     };
     // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sMEMNAME = QStringLiteral("earlier");
         TfmSUB_PREODER d;
         int prompt = 0;
         d.playVoice = [&](int n) { prompt = n; };
@@ -64,7 +63,7 @@ TEST_F(KeypadTest, KeysBuildTheNumberAndOnlyOkConfirmsIt)
         else
             touch(d, {c.confirm});
         EXPECT_EQ(d.result(), c.result);
-        EXPECT_EQ(sMEMNAME.toStdString(), c.memName);
+        EXPECT_EQ(d.number().toStdString(), c.memName);
     }
 }
 

@@ -60,7 +60,6 @@ public:
         catalogue().resetAll();
         businessDay().clear();
         order.clear();
-        sMEMNAME.clear();
     }
 
     static void fillMenu()

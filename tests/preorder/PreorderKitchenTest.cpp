@@ -29,13 +29,8 @@ public:
         rec.ORDNO = 31;
         rec.PAY_AMT = 9000;
         REC_PRINT = {};
-        BellState = {};
     }
-    ~PreorderKitchenTest() override
-    {
-        REC_PRINT = {};
-        BellState = {};
-    }
+    ~PreorderKitchenTest() override { REC_PRINT = {}; }
     // 김치찌개 (printer 1), 라면 ("0"), 세트A (printer 2), 만두 ("미전"), 소주 (printer 12)
     void fillCart()
     {
@@ -102,7 +97,6 @@ TEST_F(PreorderKitchenTest, CaptionsAreTheStoresFixedWords)
          }, QStringLiteral("김치찌개"), QStringLiteral("Kimchi stew")},
         {"no pager line", [] {
              kioskSettings().useBell = true;
-             BellState.Bell_Count = 3;
          }, QString(), QStringLiteral("호출벨")},
     };
     // clang-format on
@@ -305,7 +299,7 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
              k.useBell = true;
              k.DEFAULT_LANGUAGE = 1;
              catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
-             BellState.Bell_Count = 3;
+             t.rec.BELL_COUNT = 3;
              REC_PRINT.STATUS = QStringLiteral("용지없음");
              t.rec.TAKEOUT = QStringLiteral("포장");
              t.rec.CASH_BARCODE = QStringLiteral("1234");
@@ -331,7 +325,6 @@ TEST_F(PreorderKitchenSend, TicketsAndExchangeCopiesByteForByteOnEachRoute)
         settings().CurPosNO = QStringLiteral("1");
         rec.ORDNO = 31;
         REC_PRINT = {};
-        BellState = {};
         cart.clear();
         CashServerPeer server;
         FramePeer first, second;

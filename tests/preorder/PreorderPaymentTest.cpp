@@ -175,6 +175,7 @@ public:
     ~PreorderPaymentTest() override
     {
         screen.reset();
+        payouts.reset();
         link.reset();
         CashReplyRegistry::instance().reset();
         qputenv("KIOSK_TEST_MSGBOX", "OK"); // every message box answers at once (the tests' default)
@@ -219,6 +220,7 @@ public:
         s.dispenseClock = dispenseClock;
         s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
         s.saleRetryClock = &retryClock;
+        s.payouts = payouts;
         s.staffCall = [this](const QString &reason) {
             staffCalls << reason;
             return true;
@@ -285,6 +287,8 @@ public:
     Pty printer;
     std::unique_ptr<SerialDevices> serial;
     std::unique_ptr<TfmPREODER_Payment> screen;
+    // What staff's screens keep of a closed screen's pay-out still awaiting the machine.
+    std::shared_ptr<PreorderPayouts> payouts = std::make_shared<PreorderPayouts>();
     int dispenseLimitMs = kFarLimitMs;  // the machine answers unless a test says otherwise
     WaitClock *dispenseClock = nullptr; // the pay-out's wait clock, the real one unless set
     QList<int> voices;
@@ -640,6 +644,7 @@ public:
         s.dialogs = side.dialogs;
         s.cash = link.get();
         s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
+        s.payouts = payouts;
         side.screen = std::make_unique<TfmPREODER_Payment>(side.order, s);
         side.screen->show();
         ASSERT_TRUE(waitExposed(side.screen.get()));

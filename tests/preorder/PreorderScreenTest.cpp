@@ -69,9 +69,10 @@ public:
         auto w = std::make_unique<TfmPREODER>(order, services);
         w->runKeypad = [this](TfmSUB_PREODER &d) {
             ++keypadRuns;
-            if (keypadAnswer == QDialog::Accepted)
-                sMEMNAME = QStringLiteral("010");
-            (void)d;
+            if (keypadAnswer == QDialog::Accepted) {
+                d.lMSG->setText(QStringLiteral("010"));
+                d.Image3Click();
+            }
             return keypadAnswer;
         };
         w->runTakeout = [this](TfmTAKEOUT_01 &) { return takeoutAnswer; };

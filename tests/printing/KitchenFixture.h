@@ -42,7 +42,6 @@ protected:
         catalogue().resetAll();
         rec.clear();
         REC_PRINT = {};
-        BellState = {};
     }
 
     static void item(int g, int i, const char *name, const char *kit, double price)

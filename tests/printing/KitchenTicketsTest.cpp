@@ -44,7 +44,7 @@ TEST_F(KitchenTickets, StandardLayoutMatchesTheGoldenTickets)
              s.kit_Bigo3 = QStringLiteral("Thanks");
              REC_PRINT.STATUS = QStringLiteral("용지없음");
              k.useBell = true;
-             BellState.Bell_Count = 3;
+             rec.BELL_COUNT = 3;
              rec.CASH_BARCODE = QStringLiteral("2612141234561");
              k.TAKEOUT_OPTION = 2;
              rec.TAKEOUT = QStringLiteral("포장");
@@ -213,7 +213,7 @@ TEST_F(KitchenTickets, OrderNumberPlacesAndPagerStock)
     for (const Bell &b : {Bell{10, nullptr}, Bell{9, " KIOSK 호출벨 잔여갯수:9"}, Bell{5, " KIOSK 호출벨 잔여갯수:5"},
                           Bell{4, " KIOSK 호출벨 잔여갯수부족"}, Bell{0, " KIOSK 호출벨 잔여갯수부족"},
                           Bell{-1, " KIOSK 호출벨 불출오류 "}, Bell{-2, " KIOSK 호출벨 불출오류 "}}) {
-        BellState.Bell_Count = b.count;
+        rec.BELL_COUNT = b.count;
         const QString footer = buildKitchenTickets(rec, {line(1, 3, 1)}, 0, TicketUse::Kitchen).footer;
         if (b.line)
             EXPECT_TRUE(footer.contains(QStringLiteral("\r\n1") + QString::fromUtf8(b.line) + QStringLiteral("\r\n")))

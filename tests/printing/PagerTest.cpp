@@ -19,7 +19,6 @@ class PagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        BellState = {};
         PagerCallTiming::stepMs = 40;
         folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM7=%1\r\n").arg(pager.slavePath()).toUtf8());
         ASSERT_TRUE(serial.openPager(7, 0));
@@ -28,7 +27,6 @@ protected:
     void TearDown() override
     {
         PagerCallTiming::stepMs = 1000;
-        BellState = {};
         rec.clear();
     }
 
@@ -57,43 +55,58 @@ TEST_F(PagerTest, AnswersEndTheWaitAtTheNextCheck)
         {42, "**SET_NO:0042;00*;", "", 4, -1},
     };
     for (const Case &c : cases) {
-        BellState.Bell_Count = 9;
-        const int checks = pagerCall(&serial, c.orderNo, [&](int check) {
-            if (check == 1)
-                EXPECT_EQ(pager.read(int(c.call.size())), c.call) << c.orderNo; // sent before the first check
-            if (check == 2 && !c.answer.isEmpty())
-                pager.write(c.answer);
-            // An answer written at the second check is in before the third looks, however
-            // slow the machine: the test waits for the port to have taken it.
-            if (check == 3 && c.bellCount != -1)
-                EXPECT_TRUE(waitUntil([&] { return BellState.Bell_Count == c.bellCount; })) << c.orderNo;
-        });
+        serial.bell.Bell_Count = 9;
+        int answer = 9;
+        const int checks = pagerCall(
+            &serial, c.orderNo,
+            [&](int check) {
+                if (check == 1)
+                    EXPECT_EQ(pager.read(int(c.call.size())), c.call) << c.orderNo; // sent before the first check
+                if (check == 2 && !c.answer.isEmpty())
+                    pager.write(c.answer);
+                // An answer written at the second check is in before the third looks, however
+                // slow the machine: the test waits for the port to have taken it.
+                if (check == 3 && c.bellCount != -1)
+                    EXPECT_TRUE(waitUntil([&] { return serial.bell.Bell_Count == c.bellCount; })) << c.orderNo;
+            },
+            &answer);
         EXPECT_EQ(checks, c.checks) << c.answer.constData();
-        EXPECT_EQ(BellState.Bell_Count, c.bellCount) << c.answer.constData();
+        EXPECT_EQ(answer, c.bellCount) << c.answer.constData();
         EXPECT_TRUE(folder.todaysLog().contains(QString::fromLatin1(c.call)));
     }
 }
 
-TEST_F(PagerTest, LEETEKCallCallsTheOrderNumber)
+TEST_F(PagerTest, LEETEKCallCallsTheOrderNumberAndTheOrderKeepsTheAnswer)
 {
     rec.ORDNO = 7;
+    rec.BELL_COUNT = 9;
     TKioskCheckout checkout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr, order);
     checkout.LEETEKCall();
     EXPECT_EQ(pager.readDue(18, 20), QByteArray("**SET_NO:0007;00*;"));
-    EXPECT_EQ(BellState.Bell_Count, -1);
+    EXPECT_EQ(rec.BELL_COUNT, -1); // silent: no pager handed out
+
+    // Another order's call, answered: its count is that order's, the first order keeps its own.
+    OrderInProgress next;
+    next.record().ORDNO = 8;
+    TKioskCheckout nextCheckout(CheckoutDevices{nullptr, nullptr, nullptr, &serial}, nullptr, next);
+    PagerCallTiming::stepMs = 200;
+    QTimer::singleShot(0, [&] { pager.write("**SET_NO:0008;00*;06"); });
+    nextCheckout.LEETEKCall();
+    EXPECT_EQ(next.record().BELL_COUNT, 6);
+    EXPECT_EQ(rec.BELL_COUNT, -1);
 }
 
 TEST_F(PagerTest, ClosedPortSendsNothingAndWaitsItsSevenSteps)
 {
     serial.bellComm.close();
-    BellState.Bell_Count = 3;
-    BellState.BellDataPacket = QStringLiteral("**SET_");
+    serial.bell.Bell_Count = 3;
+    serial.bell.BellDataPacket = QStringLiteral("**SET_");
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(pagerCall(&serial, 7), 4);
     EXPECT_GE(t.elapsed(), 7 * 40 - 10); // three re-checks of the port, four of the answer
-    EXPECT_EQ(BellState.Bell_Count, -1);
-    EXPECT_TRUE(BellState.BellDataPacket.isEmpty());
+    EXPECT_EQ(serial.bell.Bell_Count, -1);
+    EXPECT_TRUE(serial.bell.BellDataPacket.isEmpty());
     EXPECT_TRUE(pager.readAvailable(20).isEmpty());
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("SET_NO")));
     EXPECT_EQ(pagerCall(nullptr, 7), 4); // no pager at all

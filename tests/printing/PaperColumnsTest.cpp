@@ -127,13 +127,13 @@ struct PaperColumnsTest : ReceiptFixture
         in.totalQty = 1;
         in.tableNo = 5;
         in.now = Clock::now();
-        in.appr.POINTAMT = QStringLiteral("1,000");
-        in.appr.COUPONAMT = QStringLiteral("500");
-        in.appr.APPRAMT = QStringLiteral("3000");
-        in.appr.APPROVALCOMPANY = u("Vorla페이");
-        in.appr.MERCHANTKEY = QStringLiteral("M123456");
-        in.appr.BuyCompanyName = u("국민카드");
-        in.appr.MERCHANTNM = u("한울분식");
+        in.rec.VorlaAppr.POINTAMT = QStringLiteral("1,000");
+        in.rec.VorlaAppr.COUPONAMT = QStringLiteral("500");
+        in.rec.VorlaAppr.APPRAMT = QStringLiteral("3000");
+        in.rec.VorlaAppr.APPROVALCOMPANY = u("Vorla페이");
+        in.rec.VorlaAppr.MERCHANTKEY = QStringLiteral("M123456");
+        in.rec.VorlaAppr.BuyCompanyName = u("국민카드");
+        in.rec.VorlaAppr.MERCHANTNM = u("한울분식");
         return in;
     }
 };
@@ -240,24 +240,24 @@ TEST_F(PaperColumnsTest, EveryLabelBlockOfEveryPaperHasItsColonsInOneColumn)
         found += misaligned(QStringLiteral("receipt with points printed again") + in,
                             salereceipt::receiptLines(row, d, english));
 
-        TRec appr;
-        appr.APPROVALCOMPANY = u("비씨카드");
-        appr.CARDNO = QStringLiteral("941012******1234");
-        appr.INSTALLMENT = QStringLiteral("00");
-        appr.APPROVAL_NO = QStringLiteral("30012345");
-        appr.APPROVAL_TIME = QStringLiteral("20240630111459");
         rec.clear();
         r.BILLNO = QStringLiteral("20261214010002");
         r.ORDNO = 13;
         r.PAY_AMT = r.ACCEPT_AMT = r.CARD_AMT = 4500;
         r.NET = 4091;
         r.VAT = 409;
+        TRec &appr = r.VorlaAppr;
+        appr.APPROVALCOMPANY = u("비씨카드");
+        appr.CARDNO = QStringLiteral("941012******1234");
+        appr.INSTALLMENT = QStringLiteral("00");
+        appr.APPROVAL_NO = QStringLiteral("30012345");
+        appr.APPROVAL_TIME = QStringLiteral("20240630111459");
         prepay::ItemRow pre;
         pre.name = u("불고기버거");
         pre.qty = 1;
         pre.amount = pre.danga = 4500;
         found += misaligned(QStringLiteral("pre-order receipt") + in,
-                            prepay::buildPreorderReceipt(r, appr, {pre}, Clock::now(), english).receipt);
+                            prepay::buildPreorderReceipt(r, {pre}, Clock::now(), english).receipt);
 
         mngprint::OpeningPrint opening;
         opening.title = english ? QStringLiteral("Opening") : u("개점");

@@ -314,7 +314,7 @@ TEST_F(ReceiptEdgeTest, PrintedHandedOverOrBoth)
     settings().PointGB = 0;
     settings().CasinoPrn = false;
     rec.CARD_AMT = 0;
-    BellState.Bell_Count = -1;
+    rec.BELL_COUNT = -1;
     checkout->PrintReceipt();
     EXPECT_EQ(recorder->calls, 2);
     EXPECT_EQ(recorder->tag, 0);
@@ -356,7 +356,7 @@ TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
     kioskSettings().useBell = true;
     kioskSettings().KIOSK_Sale_TYPE = 1;
     settings().RecpCnt = 2;
-    BellState.Bell_Count = -1;
+    rec.BELL_COUNT = -1;
     TStock &kimbap = catalogue().StockInfo[7];
     kimbap.StockName = u("  참치김밥 ");
     kimbap.StockCode = QStringLiteral("880001");

@@ -113,7 +113,6 @@ struct ReceiptFixture : ::testing::Test
         catalogue().resetAll();
         fillCatalogue(catalogue());
         rec.clear();
-        BellState = {};
         Clock::setTestNow(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56)));
         folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(printer.slavePath()).toUtf8());
         devices.openPrinterPorts(SerialPortSettings{});

@@ -101,19 +101,16 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
              r.CARD_NO = QStringLiteral("5310-****-****-1234");
              r.MONTHDIV = QStringLiteral("00");
              r.CARD_DATE = QStringLiteral("20261214123401");
+             TRec &a = r.VorlaAppr;
+             a.POINTAMT = QStringLiteral("1,000");
+             a.COUPONAMT = QStringLiteral("0");
+             a.APPRAMT = QStringLiteral("3500");
+             a.APPROVALCOMPANY = u("Vorla페이");
+             a.MERCHANTKEY = QStringLiteral("M123456");
+             a.BuyCompanyName = u("국민카드");
+             a.MERCHANTNM = u("한울분식");
          }},
     };
-    checkout->setVorlaApproval([] {
-        ReceiptAppr a;
-        a.POINTAMT = QStringLiteral("1,000");
-        a.COUPONAMT = QStringLiteral("0");
-        a.APPRAMT = QStringLiteral("3500");
-        a.APPROVALCOMPANY = u("Vorla페이");
-        a.MERCHANTKEY = QStringLiteral("M123456");
-        a.BuyCompanyName = u("국민카드");
-        a.MERCHANTNM = u("한울분식");
-        return a;
-    });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.golden);
         rec.clear();

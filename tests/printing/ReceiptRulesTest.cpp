@@ -193,7 +193,7 @@ TEST_F(ReceiptRulesTest, PreorderReceiptCarriesTheSharedRemarkBlockAndExtraPrint
     rec.BILLNO = QStringLiteral("20261214010001");
     const QDateTime now(QDate(2026, 12, 14), QTime(12, 34, 56));
     auto remarksAfterSaleTime = [&] {
-        const QStringList l = prepay::buildPreorderReceipt(rec, TRec(), {}, now).receipt;
+        const QStringList l = prepay::buildPreorderReceipt(rec, {}, now).receipt;
         const qsizetype at = l.indexOf(u(" 판매일시 : 2026-12-14 12:34:56"));
         EXPECT_GE(at, 0) << l.join(QLatin1Char('|')).toStdString();
         return l.mid(at + 1, 3);
@@ -207,7 +207,7 @@ TEST_F(ReceiptRulesTest, PreorderReceiptCarriesTheSharedRemarkBlockAndExtraPrint
 
     // The bill number appears in the extra printout only where the receipt prints it.
     s.useRecPrn3 = true;
-    EXPECT_EQ(prepay::buildPreorderReceipt(rec, TRec(), {}, now).extra,
+    EXPECT_EQ(prepay::buildPreorderReceipt(rec, {}, now).extra,
               (QStringList{QStringLiteral(" \x1b!\x10") + u("쿠폰\x1b!\x08 [20261214010001]"),
                            QStringLiteral(" day 2026-12-14"), QStringLiteral("\n"), QStringLiteral("\n"),
                            QStringLiteral("\x1bi\n")}));

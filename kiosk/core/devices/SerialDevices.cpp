@@ -20,7 +20,7 @@ SerialDevices::SerialDevices(SerialRuntimeConfigSource config, QObject *parent)
     connect(&billComm, &QIODevice::readyRead, this, &SerialDevices::billCommAfterReceive);
     connect(&bellComm, &QIODevice::readyRead, this, &SerialDevices::bellCommAfterReceive);
     m_pagerQuiet.setSingleShot(true);
-    connect(&m_pagerQuiet, &QTimer::timeout, this, [this] { m_pager.quietTimeout(BellState); });
+    connect(&m_pagerQuiet, &QTimer::timeout, this, [this] { m_pager.quietTimeout(bell); });
     // Kitchen printers have nothing to say; stray bytes are thrown away.
     for (QSerialPort &p : vKitPrt)
         connect(&p, &QIODevice::readyRead, &p, [&p] { p.readAll(); });
@@ -114,8 +114,8 @@ bool SerialDevices::openPager(int bellPort, int greetingDelayMs)
 DeviceSendResult SerialDevices::sendPagerCall(int orderNo)
 {
     DeviceSendResult r;
-    BellState.Bell_Count = -1;
-    BellState.BellDataPacket.clear();
+    bell.Bell_Count = -1;
+    bell.BellDataPacket.clear();
     const QByteArray call = pagerCallText(orderNo);
     if (bellComm.isOpen() && bellComm.write(call) == call.size()) {
         r.sent = 1;
@@ -212,7 +212,7 @@ void SerialDevices::billCommAfterReceive()
 
 void SerialDevices::bellCommAfterReceive()
 {
-    if (m_pager.feed(BellState, bellComm.readAll()) == PagerReplyParser::Result::WaitingForCount)
+    if (m_pager.feed(bell, bellComm.readAll()) == PagerReplyParser::Result::WaitingForCount)
         m_pagerQuiet.start(pagerQuietMs);
     else
         m_pagerQuiet.stop();

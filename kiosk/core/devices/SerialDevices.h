@@ -55,6 +55,8 @@ public:
     // The pager call "**SET_NO:" + order number in four digits + ";00*;": Bell_Count -1 and
     // BellDataPacket cleared first.
     DeviceSendResult sendPagerCall(int orderNo);
+    // The pager's replies as read so far and the count of its last answer.
+    TBellState bell;
 
     // Sends a printout to the receipt printer entry by entry: each entry is logged (every
     // occurrence of a value in `sensitive` masked), converted to CP949 on its own and gets a

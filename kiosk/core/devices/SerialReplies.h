@@ -27,7 +27,6 @@ struct TBellState
     QString BellDataPacket;
     int Bell_Count = -1;
 };
-inline TBellState BellState;
 
 // The pager call for an order: "**SET_NO:" + the number in at least four digits + ";00*;".
 QByteArray pagerCallText(int orderNo);

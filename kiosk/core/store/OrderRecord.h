@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/store/VorlaRecord.h"
+
 // The order in progress. All amounts are whole won. Cleared for each new order.
 struct TORDER_REC_AMT
 {
@@ -44,6 +46,8 @@ struct TORDER_REC_AMT
     QString CurrSplit;
     QString ADV_NAME, ADV_DATE;
     int ADV_QTY = 0;
+    TRec VorlaAppr;      // this order's Vorla approval, as its receipt prints it
+    int BELL_COUNT = -1; // the pager's answer to this order's call: -1 none, -2 "CHECK", else pagers left
 
     void clear() { *this = TORDER_REC_AMT(); }
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The shared approval record of the Vorla mobile payment; the receipts print it.
+// The approval record of a Vorla mobile payment; the order or sale it belongs to holds it.
 struct TRec
 {
     QString ResCd, ResMsg;
@@ -13,4 +13,3 @@ struct TRec
 
     void clear() { *this = TRec(); }
 };
-inline TRec Appr;

@@ -215,14 +215,15 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
                 // The approval's detail row, when there is one, fills the rest of the record.
                 TRec vorla;
                 if (loadTongSale(db, row.regSeq, tradeNo, &vorla)) {
-                    d.CAppr = vorla;
+                    d.VorlaAppr = vorla;
                     // A cancellation's amounts read as negative whole numbers.
-                    if (d.CAppr.METHODTYPE.trimmed() != QLatin1String("APPROVAL"))
-                        for (QString *a : {&d.CAppr.TOTALAMT, &d.CAppr.APPRAMT, &d.CAppr.COUPONAMT, &d.CAppr.POINTAMT})
+                    if (d.VorlaAppr.METHODTYPE.trimmed() != QLatin1String("APPROVAL"))
+                        for (QString *a : {&d.VorlaAppr.TOTALAMT, &d.VorlaAppr.APPRAMT, &d.VorlaAppr.COUPONAMT,
+                                           &d.VorlaAppr.POINTAMT})
                             *a = QString::number(-qint64(NoComma(*a)));
                 }
-                d.CAppr.CARDNO = d.cardNo;
-                d.CAppr.BuyCompanyName = text(q.value(6)); // the acquirer
+                d.VorlaAppr.CARDNO = d.cardNo;
+                d.VorlaAppr.BuyCompanyName = text(q.value(6)); // the acquirer
             }
         }
     } else if (row.ordNo >= 1) {

@@ -35,6 +35,3 @@ QString cashReceiptIdentity(QSqlDatabase db, int regNo, const QString &curPosNo)
 // The kind of a cash receipt as the detail shows it, in the language it was shown in: true for
 // a business's expense proof, false for a consumer's income deduction.
 bool isBusinessExpenseWord(const QString &word);
-
-// The program-wide Vorla approval of the sale selected in the sales screen.
-inline TRec CAppr;

@@ -311,8 +311,6 @@ void TfmMNG03::LVSelectItem()
 void TfmMNG03::LV2View()
 {
     const SaleRow *r = selected();
-    // No earlier sale's Vorla approval may reach a reprint of this one.
-    CAppr.clear();
     if (!r)
         return;
     SaleDetail d;
@@ -325,8 +323,6 @@ void TfmMNG03::LV2View()
         return;
     }
     m_detail = d;
-    if (d.Vorla_GB)
-        CAppr = d.CAppr;
     LV2->clear();
     LV3->clear();
     for (const SaleItemLine &l : d.items) {

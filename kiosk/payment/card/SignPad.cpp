@@ -8,16 +8,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-TImgSignEvent g_handlers;
-QPointer<TSignImage> g_image;
-QPoint g_lastPoint;
+TImgSignEvent g_handlers; // no state: every image it is hooked to keeps its own pen
 
 TSignShift mouseShift(const QMouseEvent *e)
 {
@@ -88,7 +85,6 @@ void TImgSignEvent::imgSignMouseDown(TSignImage *sender, TSignShift shift, QPoin
 {
     if (!shift.isFinger())
         return;
-    g_lastPoint = point;
     sender->penPos = point;
 }
 
@@ -103,7 +99,6 @@ void TImgSignEvent::imgSignMouseMove(TSignImage *sender, TSignShift shift, QPoin
     painter.setPen(QPen(Qt::black, 8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawLine(sender->penPos, point);
     sender->penPos = point;
-    g_lastPoint = point;
     sender->update();
 }
 
@@ -111,7 +106,6 @@ void TImgSignEvent::imgSignMouseUp(TSignImage *, TSignShift, QPoint) {}
 
 void SetSignImage(TSignImage *image)
 {
-    g_image = image;
     if (!image)
         return;
     image->setVisible(true);
@@ -120,16 +114,6 @@ void SetSignImage(TSignImage *image)
     image->bitmap() = bitmap;
     image->hook(&g_handlers);
     image->update();
-}
-
-TSignImage *hookedSignImage()
-{
-    return g_image;
-}
-
-QPoint lastSignPoint()
-{
-    return g_lastPoint;
 }
 
 bool SaveSignImage(const TSignImage *image)

@@ -53,11 +53,9 @@ public:
     void imgSignMouseUp(TSignImage *sender, TSignShift shift, QPoint point);
 };
 
-// Prepares the image for finger signing: remembers it, shows it, sizes its bitmap to the image
-// (white) and hooks the handlers.
+// Prepares the image for finger signing: shows it, sizes its bitmap to the image (white) and
+// hooks the handlers.
 void SetSignImage(TSignImage *image);
-TSignImage *hookedSignImage();
-QPoint lastSignPoint();
 
 // Writes the image's bitmap as "sign.bmp" in the program folder.
 bool SaveSignImage(const TSignImage *image);

@@ -207,11 +207,8 @@ bool TfmCASH_02::CashRProc(const QString &kind)
         id = pad.number();
     }
     TfmCASH_03 dialog(m_order, this, m_sound, m_db);
-    fmCASH_03 = &dialog;
     dialog.sID = id;
     dialog.Trade_Value = kind;
     dialog.Order = Order;
-    const int result = dialog.exec();
-    fmCASH_03 = nullptr;
-    return result == 1;
+    return dialog.exec() == 1;
 }

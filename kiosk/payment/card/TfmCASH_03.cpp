@@ -11,8 +11,6 @@
 
 #include <QMovie>
 
-QPointer<TfmCASH_03> fmCASH_03;
-
 namespace {
 
 ClickLabel *touchLabel(QWidget *parent, const char *name, const QRect &place)
@@ -71,8 +69,6 @@ TfmCASH_03::~TfmCASH_03()
 {
     if (m_run && !m_run->isRunning())
         m_run->unload();
-    if (fmCASH_03 == this)
-        fmCASH_03 = nullptr;
 }
 
 void TfmCASH_03::play(int prompt)

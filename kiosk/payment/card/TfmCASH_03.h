@@ -78,5 +78,3 @@ private:
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
 };
-
-extern QPointer<TfmCASH_03> fmCASH_03;

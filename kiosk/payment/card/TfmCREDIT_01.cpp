@@ -21,8 +21,6 @@
 #include <QTreeWidget>
 #include <map>
 
-QPointer<TfmCREDIT_01> fmCREDIT_01;
-
 namespace {
 
 // One place for the geometry of the 1080 x 1920 form.
@@ -198,8 +196,6 @@ TfmCREDIT_01::~TfmCREDIT_01()
 {
     if (m_run && !m_run->isRunning())
         m_run->unload();
-    if (fmCREDIT_01 == this)
-        fmCREDIT_01 = nullptr;
 }
 
 QString TfmCREDIT_01::hint() const

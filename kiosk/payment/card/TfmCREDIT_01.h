@@ -101,6 +101,3 @@ private:
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
 };
-
-// The dialog while it is open (Smartro reaches the dialog through it); null otherwise.
-extern QPointer<TfmCREDIT_01> fmCREDIT_01;

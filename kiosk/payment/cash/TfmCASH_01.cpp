@@ -144,14 +144,9 @@ TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *re
 
     if (owner)
         move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
-    fmCASH_01 = this;
 }
 
-TfmCASH_01::~TfmCASH_01()
-{
-    if (fmCASH_01 == this)
-        fmCASH_01 = nullptr;
-}
+TfmCASH_01::~TfmCASH_01() = default;
 
 void TfmCASH_01::addCartLine(const QString &name, const QString &option, int qty, qint64 amount)
 {

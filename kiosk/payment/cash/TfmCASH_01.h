@@ -102,6 +102,3 @@ private:
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
 };
-
-// The open cash acceptor screen, null when none is open.
-inline TfmCASH_01 *fmCASH_01 = nullptr;

@@ -41,7 +41,6 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     pad.show();
     ASSERT_TRUE(waitExposed(&pad));
     SetSignImage(pad.imgSign);
-    EXPECT_EQ(hookedSignImage(), pad.imgSign);
     EXPECT_EQ(pad.imgSign->bitmap().size(), pad.imgSign->size());
     const QString sign = folder.file(QStringLiteral("sign.bmp"));
 
@@ -67,7 +66,7 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
     saved = QImage(sign);
     EXPECT_GT(blackPixels(saved), 500); // a line 8 pixels wide
     EXPECT_LT(qGray(saved.pixel(85, 55)), 128);
-    EXPECT_EQ(lastSignPoint(), QPoint(150, 90));
+    EXPECT_EQ(pad.imgSign->penPos, QPoint(150, 90));
 
     // the dialog's close removes both files, also with no library loaded
     folder.write(QStringLiteral("sign_check.bmp"), "BM");

@@ -240,7 +240,6 @@ protected:
     void SetUp() override
     {
         REC_PRINT = {};
-        BellState = {};
         ASSERT_TRUE(a.ok() && b.ok() && c.ok());
         // COM1, COM5 and COM7 are pseudo-terminals; COM6 does not exist.
         folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\nCOM5=%2\r\nCOM6=%3\r\nCOM7=%4\r\n")
@@ -301,27 +300,27 @@ TEST_F(SerialDevicesTest, PagerGreetingCallAndAnswersInChunks)
     ASSERT_TRUE(devices.openPager(7, 20));
     EXPECT_EQ(c.read(11), QByteArray("**CONN_ON*;"));
     c.write("**CONN_O");
-    ASSERT_TRUE(waitUntil([] { return BellState.BellDataPacket == QString("**CONN_O"); }));
-    EXPECT_EQ(BellState.Bell_Count, -1); // a greeting half received is no answer yet
+    ASSERT_TRUE(waitUntil([this] { return devices.bell.BellDataPacket == QString("**CONN_O"); }));
+    EXPECT_EQ(devices.bell.Bell_Count, -1); // a greeting half received is no answer yet
     c.write("N*;03");
-    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return devices.bell.Bell_Count == 3; }));
 
     EXPECT_EQ(devices.sendPagerCall(12).sent, 1);
-    EXPECT_EQ(BellState.Bell_Count, -1);
+    EXPECT_EQ(devices.bell.Bell_Count, -1);
     EXPECT_EQ(c.read(18), QByteArray("**SET_NO:0012;00*;"));
     c.write("**SET_NO:0012;00*;");
     FramePeer::waitUntil([] { return false; }, 20);
     c.write("0");
     FramePeer::waitUntil([] { return false; }, 10);
     c.write("7");
-    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 7; }));
+    ASSERT_TRUE(waitUntil([this] { return devices.bell.Bell_Count == 7; }));
 
     // An echo whose count never comes is settled by the quiet time.
     devices.pagerQuietMs = 50;
     devices.sendPagerCall(13);
     c.read(18);
     c.write("**SET_NO:0013;00*;");
-    ASSERT_TRUE(waitUntil([] { return BellState.Bell_Count == 0; }));
+    ASSERT_TRUE(waitUntil([this] { return devices.bell.Bell_Count == 0; }));
 
     // A pager port that cannot be opened: the message, and start-up goes on.
     SerialDevices other([this] { return runtime; });

@@ -160,6 +160,7 @@ int main(int argc, char **argv)
     s.cash = link.get();
     s.heldRowsFolder = env("PREORDER_KILL_HELD");
     s.dispenseLimitMs = 120000; // only the kill ends a pay-out here
+    s.payouts = std::make_shared<PreorderPayouts>();
     TfmPREODER_Payment screen(order, s);
     CashReplyRegistry::instance().setActiveWindowProvider([&screen] { return &screen; });
     screen.show();
