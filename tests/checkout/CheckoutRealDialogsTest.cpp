@@ -1645,20 +1645,7 @@ protected:
         PaymentEndsBase::TearDown();
         dm.reset();
     }
-    QStringList rowsOf(const QString &sql) const
-    {
-        QStringList out;
-        QSqlQuery q(dm->DB);
-        if (!q.exec(sql))
-            return {QStringLiteral("error: ") + q.lastError().text()};
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << q.value(i).toString();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rowsOf(const QString &sql) const { return TestDatabase::rowsIn(dm->DB, sql); }
     int sales() const { return rowsOf(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).value(0).toInt(); }
     int changePayouts() const
     {

@@ -2131,20 +2131,7 @@ protected:
         storeConnection = QString::fromLatin1(TDM::kConnectionName);
         dialogs->db = dm->DB;
     }
-    QStringList rowsOf(const QString &sql) const
-    {
-        QStringList out;
-        QSqlQuery q(dm->DB);
-        if (!q.exec(sql))
-            return {QStringLiteral("error: ") + q.lastError().text()};
-        while (q.next()) {
-            QStringList cols;
-            for (int i = 0; i < q.record().count(); ++i)
-                cols << q.value(i).toString();
-            out << cols.join(QLatin1Char('|'));
-        }
-        return out;
-    }
+    QStringList rowsOf(const QString &sql) const { return TestDatabase::rowsIn(dm->DB, sql); }
     // The data module's reconnection timer, when it runs, fires every 10 s of the test's time.
     void passTime(qint64 to)
     {

@@ -155,8 +155,13 @@ QVariant TestDatabase::scalar(const QString &sql, const QVariantList &values) co
 
 QStringList TestDatabase::rows(const QString &sql, const QVariantList &values) const
 {
+    return rowsIn(db(), sql, values);
+}
+
+QStringList TestDatabase::rowsIn(QSqlDatabase db, const QString &sql, const QVariantList &values)
+{
     QStringList out;
-    QSqlQuery q(db());
+    QSqlQuery q(db);
     q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);

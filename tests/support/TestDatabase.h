@@ -36,6 +36,8 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     // All rows of a query, columns joined by '|', rows in the order returned.
     QStringList rows(const QString &sql, const QVariantList &values = {}) const;
+    // The same on any connection (a data module's on a server, for one).
+    static QStringList rowsIn(QSqlDatabase db, const QString &sql, const QVariantList &values = {});
 
 private:
     QTemporaryDir m_dir;
