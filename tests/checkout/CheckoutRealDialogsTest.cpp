@@ -43,6 +43,7 @@
 #include "core/store/DataModule.h"
 #include "core/store/Database.h"
 #include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
 #include "core/runtime/Clock.h"
 
 #include <QApplication>
@@ -1632,12 +1633,8 @@ protected:
             GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
         TestDatabase::closeConnection(tdb.connectionName());
         dm = std::make_unique<TDM>();
-        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
-                                              fb.password());
-        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
-        dm->DBAfterConnect();
-        dm->tDB.setInterval(kFarLimitMs);
-        dm->tProbe.setInterval(kFarLimitMs);
+        QString error;
+        ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
         storeConnection = QString::fromLatin1(TDM::kConnectionName);
     }
     void TearDown() override

@@ -4,6 +4,7 @@
 #include "CheckoutScreenFixture.h"
 #include "support/Finger.h"
 #include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
 #include "support/Visibility.h"
 
 #include "core/devices/CashLink.h"
@@ -92,12 +93,8 @@ protected:
         lang().sMSG_ARRAY[DSP_MSG_MENU_GROUP_SELECT] = kChoose;
         lang().sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT] = kCheckPay;
         dm = std::make_unique<TDM>();
-        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
-                                              fb.password());
-        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
-        dm->DBAfterConnect();
-        dm->tDB.setInterval(kFarLimitMs);
-        dm->tProbe.setInterval(kFarLimitMs);
+        QString error;
+        ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
     }
     void TearDown() override
     {

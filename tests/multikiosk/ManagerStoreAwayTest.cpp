@@ -3,6 +3,7 @@
 #include "manager/ManagerFixture.h"
 #include "support/Finger.h"
 #include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
@@ -34,12 +35,8 @@ struct SoldOutOnAStoppedServer
                                                   "VALUES (?, 'Item', 4500, 0, 5)"),
                                    {QString::fromLatin1(code)}));
         TestDatabase::closeConnection(store.connectionName());
-        dm.DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(store.path()),
-                                             fb.password());
-        ASSERT_TRUE(dm.DB.open()) << dm.DB.lastError().text().toStdString();
-        dm.DBAfterConnect();
-        dm.tDB.setInterval(kFarMs); // the test moves the reconnect itself
-        dm.tProbe.setInterval(kFarMs);
+        QString error; // the test moves the reconnect itself
+        ASSERT_TRUE(openStoreOnServer(dm, fb, store.path(), kFarMs, &error)) << error.toStdString();
         setMessageListener([this](const QString &text) { told << text; });
     }
     void TearDown() override

@@ -19,6 +19,7 @@
 #include "core/store/Database.h"
 #include "core/runtime/Clock.h"
 #include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
 #include "core/store/Numbering.h"
 #include "core/store/CashJournal.h"
 #include "core/runtime/Log.h"
@@ -2122,12 +2123,8 @@ protected:
     {
         TestDatabase::closeConnection(tdb.connectionName());
         dm = std::make_unique<TDM>();
-        dm->DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName), fb.databaseName(tdb.path()),
-                                              fb.password());
-        ASSERT_TRUE(dm->DB.open()) << dm->DB.lastError().text().toStdString();
-        dm->DBAfterConnect();
-        dm->tDB.setInterval(kFarLimitMs);
-        dm->tProbe.setInterval(kFarLimitMs);
+        QString error;
+        ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
         storeConnection = QString::fromLatin1(TDM::kConnectionName);
         dialogs->db = dm->DB;
     }
