@@ -464,7 +464,7 @@ void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind
     };
     int key = 0;
     if (run.store) {
-        key = run.store(save);
+        key = run.store(save, a);
     } else if (late.store) {
         const std::unique_ptr<ApprovalStore> store = late.store();
         if (store)

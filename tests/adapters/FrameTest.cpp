@@ -99,13 +99,15 @@ TEST(ClientLibrary, MissingGarbageOrIncompleteLibraryIsAFailedLoad)
 
 TEST(VanDispatch, VangbSelectsTheAdapter)
 {
-    EXPECT_EQ(adapterFor(10)->network(), VanNetwork::Tavrin);
-    EXPECT_EQ(adapterFor(3)->network(), VanNetwork::NICE);
-    for (int none : {0, 5, 7, 8, 13, -1})
-        EXPECT_EQ(adapterFor(none), nullptr) << none;
+    EXPECT_EQ(newVanExchange(10)->network(), VanNetwork::Tavrin);
+    EXPECT_EQ(newVanExchange(3)->network(), VanNetwork::NICE);
+    for (int none : {0, 5, 7, 8, 13, -1}) {
+        EXPECT_EQ(newVanExchange(none), nullptr) << none;
+        EXPECT_FALSE(hasVanNetwork(none)) << none;
+    }
     EXPECT_EQ(vanNetworkFor(16), VanNetwork::KIS);
-    EXPECT_FALSE(adapterFor(10)->loadsPerRun());
-    EXPECT_TRUE(adapterFor(3)->loadsPerRun());
+    EXPECT_FALSE(newVanExchange(10)->loadsPerRun());
+    EXPECT_TRUE(newVanExchange(3)->loadsPerRun());
 }
 
 TEST(VanDispatch, StartUpLoadsTavrinOnlyAndReportsAMissingLibrary)

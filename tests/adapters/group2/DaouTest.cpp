@@ -73,7 +73,7 @@ protected:
 
 TEST_F(DaouTest, EachKindSendsTheExactRequest)
 {
-    EXPECT_EQ(adapterFor(9), &dv);
+    EXPECT_EQ(newVanExchange(9)->network(), VanNetwork::DAOU);
     folder.script(Standins2::kDaou, {{1, " K110 "},
                                      {1, daouCardAnswer()},
                                      {1, "S000"},

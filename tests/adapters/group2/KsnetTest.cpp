@@ -76,7 +76,7 @@ protected:
 
 TEST_F(KsnetTest, EachKindSendsTheExactRequest)
 {
-    EXPECT_EQ(adapterFor(1), &ks);
+    EXPECT_EQ(newVanExchange(1)->network(), VanNetwork::KSNET);
     folder.script(Standins2::kKsnet,
                   QList<Standins2::Line>(4, {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}));
     for (int kind = 0; kind < 4; ++kind) {
