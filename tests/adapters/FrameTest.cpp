@@ -97,6 +97,22 @@ TEST(ClientLibrary, MissingGarbageOrIncompleteLibraryIsAFailedLoad)
     EXPECT_FALSE(nice.unload());
 }
 
+TEST(ClientLibrary, TwoHoldersOfOneLibraryEachKeepItUntilTheyLetGo)
+{
+    StandinFolder folder;
+    folder.installNice();
+    const QString name = QStringLiteral("C:\\NICEVCAT\\NVCAT.dll");
+    ClientLibrary dialog(name), reversal(name);
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(name));
+    ASSERT_TRUE(dialog.load({QStringLiteral("NICEVCAT")}));
+    ASSERT_TRUE(reversal.load({QStringLiteral("NICEVCAT")}));
+    EXPECT_TRUE(reversal.unload());
+    EXPECT_TRUE(ClientLibrary::loadedInProcess(name)); // the dialog's hold stays
+    EXPECT_NE(dialog.symbol("NICEVCAT"), nullptr);
+    EXPECT_TRUE(dialog.unload());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(name));
+}
+
 TEST(VanDispatch, VangbSelectsTheAdapter)
 {
     EXPECT_EQ(newVanExchange(10)->network(), VanNetwork::Tavrin);
