@@ -50,10 +50,10 @@ protected:
     void TearDown() override
     {
         ks.UnLoadDll();
-        ks.setCallTimeLimit(180000);
-        ks.setAbortGrace(5000);
+        client.setCallTimeLimit(180000);
+        client.setAbortGrace(5000);
         setVanLateOutlets({});
-        ks.late = {};
+        client.late = {};
     }
 
     // One dialog run without the close: load, initialise, fill, send.
@@ -69,7 +69,8 @@ protected:
     Standins2 folder;
     TestDatabase db;
     AdapterContext ctx = Standins2::context(1);
-    KsnetAdapter &ks = ksnetAdapter();
+    KsnetAdapter ks;
+    KsnetClient &client = ksnetClient();
 };
 
 } // namespace
@@ -219,14 +220,14 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,hold\nhold\n");
 
     const QString timedOut = QStringLiteral("KSNET: 응답 시간초과, 거래 중단");
-    ks.setAbortGrace(int(kWaitLimit.count()));
+    client.setAbortGrace(int(kWaitLimit.count()));
 
     // the cancel button while the agent waits for the card
     int aborts = 0;
     QObject listening; // the agent outlives this test: the connection ends with it
     QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &listening, [&](int, int message, const QString &) {
         if (message == 1325 && aborts++ == 0)
-            EXPECT_TRUE(ks.AbortPending());
+            EXPECT_TRUE(client.AbortPending());
     });
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_EQ(aborts, 1);
@@ -234,7 +235,7 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_FALSE(folder.todaysLog().contains(timedOut)); // its limit is far
 
     // nobody cancels: the time limit does
-    ks.setCallTimeLimit(300);
+    client.setCallTimeLimit(300);
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(folder.todaysLog().contains(timedOut));
     EXPECT_FALSE(ks.isCallPending());
@@ -255,8 +256,8 @@ TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
         {"hold", VanEnd::NotSent},          {"1325,hold", VanEnd::NotSent},     {"1325,1329,hold", VanEnd::NoWord},
         {"1325,1332,hold", VanEnd::NoWord}, {"1325,1333,hold", VanEnd::NoWord}, {"1325,1365,hold", VanEnd::NoWord},
     };
-    ks.setAbortGrace(int(kWaitLimit.count()));
-    ks.setCallTimeLimit(200);
+    client.setAbortGrace(int(kWaitLimit.count()));
+    client.setCallTimeLimit(200);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cues);
         for (int n = 1; folder.hasRequest(Standins2::kKsnet, n); ++n)
@@ -278,8 +279,8 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
                                       {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
-    ks.setCallTimeLimit(200);
-    ks.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
+    client.setCallTimeLimit(200);
+    client.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
     const auto release = [this] { folder.write(QStringLiteral("libksnetcomm.release"), "1"); };
     // the outlets as the program hands them to every network at start-up
     QStringList alarms;
@@ -293,7 +294,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     QList<Handed> handed;
 
     // a dialog still waits
-    ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
+    client.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(handed.isEmpty());
     release();
@@ -304,7 +305,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     EXPECT_TRUE(alarms.isEmpty());
 
     // nobody waits any more
-    ks.late.dialog = nullptr;
+    client.late.dialog = nullptr;
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(alarms.isEmpty());
     release();
