@@ -115,5 +115,3 @@ private:
     int m_result = 0;
     VanEnd m_end = VanEnd::NotSent;
 };
-
-JtnetAdapter &jtnetAdapter();

@@ -141,7 +141,7 @@ TEST(VanDispatch, StartUpLoadsTavrinOnlyAndReportsAMissingLibrary)
     ASSERT_TRUE(VanClientStartUp(10));
     EXPECT_EQ(folder.read(QStringLiteral("libtavrinlink.run")), QByteArray("TavrinDaemonRun\n"));
     VanClientShutDown(10);
-    EXPECT_FALSE(tavrinAdapter().isLoaded());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("tavrinlink.dll")));
 }
 
 // What an answer says of its amount: nothing, a number (leading zeros and thousands separators

@@ -486,7 +486,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
         QSignalSpy finished(&dialog, &QDialog::finished);
         // inside the call: let the screen tick a while, press cancel, look again
         int ticks = 0, ticksInCall = 0;
-        bool closedUnderTheCall = true, stillRunning = false;
+        bool closedUnderTheCall = true, stillRunning = false, loadedInTheCall = false;
         QTimer during;
         QObject::connect(&during, &QTimer::timeout, [&] {
             ++ticks;
@@ -498,6 +498,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
             if (ticksInCall == 12) {
                 closedUnderTheCall = !finished.isEmpty();
                 stillRunning = dialog.isApproving();
+                loadedInTheCall = ClientLibrary::loadedInProcess(QStringLiteral("C:\\NICEVCAT\\NVCAT.dll"));
                 folder.release(folder.baseFor(3), call); // now the call returns
             }
         });
@@ -506,9 +507,11 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
         during.stop();
         EXPECT_FALSE(closedUnderTheCall);
         EXPECT_TRUE(stillRunning);
+        EXPECT_TRUE(loadedInTheCall);
         EXPECT_GE(ticksInCall, 12);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), c.rows);
-        EXPECT_FALSE(niceAdapter().isLoaded()); // the per-run client went with the dialog
+        // the per-run client went with the dialog
+        EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("C:\\NICEVCAT\\NVCAT.dll")));
     }
 }
 

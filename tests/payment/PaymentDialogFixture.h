@@ -272,11 +272,11 @@ protected:
         TSettings &s = settings();
         s.TermNO = QStringLiteral("DPT0TEST01");
         s.CurPosNO = QStringLiteral("1");
-        ASSERT_TRUE(tavrinAdapter().Tavrin_LoadDll());
+        ASSERT_TRUE(tavrinClient().load());
     }
     void TearDown() override
     {
-        tavrinAdapter().Tavrin_UnLoadDll();
+        tavrinClient().unload();
         VanClientShutDown(2);
         resetSettings();
     }

@@ -66,7 +66,7 @@ protected:
     Standins2 folder;
     TestDatabase db;
     AdapterContext ctx = Standins2::context(4);
-    JtnetAdapter &jt = jtnetAdapter();
+    JtnetAdapter jt;
 };
 
 } // namespace
