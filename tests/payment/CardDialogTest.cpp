@@ -607,8 +607,8 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     // The request's limit runs on the test's clock: it passes once the screen shows the
     // agent's state, however long that takes.
     TestWaitClock clock;
-    smartroAdapter().setClock(&clock);
-    const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
+    smartroClient().setClock(&clock);
+    const auto realClock = qScopeGuard([] { smartroClient().setClock(nullptr); });
     TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QString stateSeen;

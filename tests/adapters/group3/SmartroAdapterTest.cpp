@@ -137,7 +137,7 @@ protected:
     Standins folder;
     TestDatabase db;
     AdapterContext ctx;
-    SmartroAdapter &s = smartroAdapter();
+    SmartroAdapter s;
 };
 
 VanRequest request(int kind)
@@ -430,4 +430,53 @@ TEST(SmartroEnd, AnswerCodesSortIntoApprovedRefusedNotSentAndNoWord)
         SCOPED_TRACE(c.code);
         EXPECT_EQ(SmartroAdapter::SmtEndOfCode(QString::fromLatin1(c.code)), c.end);
     }
+}
+
+// Two exchanges at once, each with its own control: one fills its request, the other sends and
+// reads its answer, then the first sends. Each sends its own fields and reads its own answer by
+// its own handle. The dialogs' cancel outside a run, made through an adapter of its own, then
+// aborts the control the refused exchange still holds.
+TEST_F(SmartroTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
+{
+    SmartroAdapter sale, cancel;
+    folder.clearCalls(Standins::kSmartro);
+    ASSERT_TRUE(sale.LoadClient());
+    ASSERT_TRUE(cancel.LoadClient());
+    VanRequest small = request(kCardApproval);
+    small.total = 8000, small.vat = 727, small.service = 0, small.installment = 0;
+    sale.InitProtocol(kCardApproval, ctx);
+    sale.FillRequest(small);
+    cancel.InitProtocol(kCardCancel, ctx);
+    cancel.FillRequest(request(kCardCancel));
+
+    folder.script(Standins::kSmartro, line(8, {complete(answerFields(QStringLiteral("2102")))}));
+    ASSERT_TRUE(cancel.SendProtocol(kCardCancel));
+    folder.script(Standins::kSmartro, line(7, {complete(answerFields(QStringLiteral("0102"), QStringLiteral("FE")))}));
+    EXPECT_FALSE(sale.SendProtocol(kCardApproval));
+    EXPECT_TRUE(sale.hasControl()); // the customer may try again or cancel
+    const QStringList afterRefusal = folder.calls(Standins::kSmartro);
+    SmartroAdapter().abortCall();
+
+    const QStringList expected =
+        QStringList{"Create", "Create", "InitData"}
+        + sets({1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 14, 10, 11},
+               {"2101", "01", "12000", "1091", "500", "03", "60012345", "20240301", "NULL", " ", "3", "1", " ", " "})
+        + QStringList{"SendToVCat|127.0.0.1|13855|30", "> complete", "GetResDataCount|8|1", "GetResDataCount|8|17"}
+        + reads(8, 1, 26) + QStringList{"Free", "InitData"}
+        + sets({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {"0101", "01", "8000", "727", "0", "0", "NULL", " ", "3", " ", " "})
+        + QStringList{"SendToVCat|127.0.0.1|13855|30", "> complete", "GetResDataCount|7|1", "GetResDataCount|7|17"};
+    EXPECT_EQ(afterRefusal, expected);
+    EXPECT_EQ(folder.calls(Standins::kSmartro), expected + kAbort + QStringList{"Free"});
+    EXPECT_FALSE(sale.hasControl());
+    EXPECT_EQ(sale.answer(kCardApproval).message, QStringLiteral("사용자 취소"));
+    EXPECT_FALSE(sale.answer(kCardApproval).approved);
+
+    const VanAnswer undone = cancel.answer(kCardCancel);
+    EXPECT_TRUE(undone.approved);
+    EXPECT_EQ(undone.approvalNo, QStringLiteral("60012345"));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '5', '03')")));
+    SqlApprovalStore store(db.db());
+    ASSERT_GT(cancel.CreditDataSave(store, ctx, 5), 5);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              QStringList({QStringLiteral("CB||"), QStringLiteral("CD|60012345|12000")}));
 }
