@@ -455,7 +455,7 @@ TEST_F(SmartroTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
     EXPECT_FALSE(sale.SendProtocol(kCardApproval));
     EXPECT_TRUE(sale.hasControl()); // the customer may try again or cancel
     const QStringList afterRefusal = folder.calls(Standins::kSmartro);
-    SmartroAdapter().abortCall();
+    newVanExchange(11)->abortCall(); // as the dialogs cancel outside a run
 
     const QStringList expected =
         QStringList{"Create", "Create", "InitData"}
