@@ -83,10 +83,11 @@ SmartroClient &smartroClient()
 
 void SmartroClient::abortHeld()
 {
-    // each abort frees its control, and with it its place in the list
+    // each abort frees its control, and with it its place in the list; a request still waiting
+    // is its own run's to abort (the restart's reversal waits on this thread while a screen is up)
     const QList<SmartroAdapter *> holders = m_holders;
     for (SmartroAdapter *holder : holders)
-        if (m_holders.contains(holder))
+        if (m_holders.contains(holder) && !holder->m_loop)
             holder->SmtCancel();
 }
 

@@ -55,8 +55,8 @@ public:
     // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
     void setClock(WaitClock *clock) { m_clock = clock; }
     WaitClock *clock() const { return m_clock; }
-    // Every control an exchange still holds is aborted ("9901") and freed; a waiting request's
-    // abort is started, its wait then takes the agent's last word.
+    // Every control an exchange still holds after its request is aborted ("9901") and freed; a
+    // request still waiting for its answer is left to its own run.
     void abortHeld();
 
 private:
@@ -150,6 +150,7 @@ public:
     }
 
 private:
+    friend class SmartroClient;
     enum class Outcome { Waiting, Approved, Declined, Cancelled, TimedOut };
     static void eventThunk(void *context, int32_t event, const char16_t *state);
     void handleEvent(int generation, int event, const QString &state);

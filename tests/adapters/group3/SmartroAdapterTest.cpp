@@ -480,3 +480,29 @@ TEST_F(SmartroTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
               QStringList({QStringLiteral("CB||"), QStringLiteral("CD|60012345|12000")}));
 }
+
+// The dialogs' cancel outside a run ends what an exchange holds after its request, never another
+// exchange's request still waiting for its answer (the restart's reversal waits on this thread
+// while a screen is up).
+TEST_F(SmartroTest, ACancelOutsideARunLeavesAnotherExchangesWaitingRequestAlone)
+{
+    SmartroAdapter reversal;
+    folder.clearCalls(Standins::kSmartro);
+    ASSERT_TRUE(reversal.LoadClient());
+    reversal.InitProtocol(kCardCancel, ctx);
+    reversal.FillRequest(request(kCardCancel));
+    folder.script(Standins::kSmartro, line(8, {"state=1I", complete(answerFields(QStringLiteral("2102")), 1000)}));
+    bool cancelled = false;
+    QTimer watch; // the request waits in a loop of its own: the cancel is made from inside it
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (cancelled || !folder.calls(Standins::kSmartro).contains(QStringLiteral("> state|1I")))
+            return;
+        cancelled = true;
+        newVanExchange(11)->abortCall();
+    });
+    watch.start(5);
+    EXPECT_TRUE(reversal.SendProtocol(kCardCancel));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(folder.calls(Standins::kSmartro).contains(QStringLiteral("SetTRData|1|9901")));
+    EXPECT_EQ(reversal.answer(kCardCancel).approvalNo, QStringLiteral("60012345"));
+}
