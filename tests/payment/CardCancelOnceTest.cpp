@@ -201,8 +201,8 @@ TEST_F(CardCancelOnce, ASilentSmartroCancellationIsOfUnknownOutcome)
     ReadServersIni(); // as the kiosk reads it at start
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
     TestWaitClock clock;
-    smartroAdapter().setClock(&clock);
-    const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
+    smartroClient().setClock(&clock);
+    const auto realClock = qScopeGuard([] { smartroClient().setClock(nullptr); });
     QTimer limit; // the request waits in a loop of its own: its limit is passed from inside it
     QObject::connect(&limit, &QTimer::timeout, [&] {
         if (clock.wakeAt >= 0 && folder.read(QStringLiteral("libSmtSndRcvVCAT.calls")).contains("> state|1I"))

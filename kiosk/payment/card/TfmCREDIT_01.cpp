@@ -386,7 +386,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         if (CancelGB) {
             CardSeq = int(r.key);
         } else {
-            applyCardApproval(m_order.record(), m_run->adapter()->network(), r.answer, r.key);
+            applyCardApproval(m_order.record(), *m_run->adapter(), r.answer, r.key);
         }
         play(Voice::CardApproved);
         done(1);

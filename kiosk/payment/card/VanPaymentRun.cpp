@@ -460,17 +460,16 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     log(QStringLiteral("승인취소 안됨: ") + c.message.trimmed().left(60));
 }
 
-void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key)
+void applyCardApproval(TORDER_REC_AMT &order, const VanAdapter &exchange, const VanAnswer &answer, qint64 key)
 {
     order.CARDSEQ = int(key);
     order.CARD_AMT = order.ACCEPT_AMT;
     order.CARD_APPR_NO = answer.approvalNo;
     order.CARD_DATE = answer.dateTime;
     order.MONTHDIV = answer.monthDiv;
-    order.CARD_NAME = answer.cardName;
+    // some networks name the card on the receipt from more of their answer than `answer` carries
+    order.CARD_NAME = exchange.cardNameOnReceipt(answer);
     order.CARD_NO = answer.cardNo;
-    if (const VanNetworkRow *row = networkRow(network))
-        order.CARD_NAME = row->newExchange()->cardNameOnReceipt(answer);
     // the network's own amount where its answer names one (an approval of another one never gets
     // here), separators read
     const AnsweredAmount approved = readAnsweredAmount(answer.amount);

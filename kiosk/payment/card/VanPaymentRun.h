@@ -107,7 +107,7 @@ private:
 };
 
 // Table of what an approval leaves in the order record.
-void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key);
+void applyCardApproval(TORDER_REC_AMT &order, const VanAdapter &exchange, const VanAnswer &answer, qint64 key);
 void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key);
 
 // The text shown when the request could not be put on record first, so it was not sent.
