@@ -33,6 +33,15 @@ QString ClientLibrary::pathFor(const QString &windowsName)
     return Paths::findFile(relative);
 }
 
+bool ClientLibrary::loadedInProcess(const QString &windowsName)
+{
+    void *handle = dlopen(QFile::encodeName(pathFor(windowsName)).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle); // the reference RTLD_NOLOAD took
+    return true;
+}
+
 bool ClientLibrary::load(const QStringList &exports)
 {
     if (m_handle)

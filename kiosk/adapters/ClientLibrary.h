@@ -16,6 +16,8 @@ public:
     ClientLibrary &operator=(const ClientLibrary &) = delete;
 
     static QString pathFor(const QString &windowsName);
+    // Whether the library of `windowsName` is loaded in this process, by whichever adapter.
+    static bool loadedInProcess(const QString &windowsName);
 
     // Loads and binds every export; False (and nothing stays loaded) on any failure.
     // A second load while loaded keeps the loaded library, so one unload frees it.

@@ -25,12 +25,6 @@ DaouAdapter::DaouAdapter()
 
 DaouAdapter::~DaouAdapter() = default;
 
-DaouAdapter &daouAdapter()
-{
-    static DaouAdapter instance;
-    return instance;
-}
-
 bool DaouAdapter::DAUVAN_LoadDll()
 {
     if (!m_library.load({QStringLiteral("SockSend")}))

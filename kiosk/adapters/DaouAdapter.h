@@ -33,6 +33,8 @@ struct TDAUVAN_RCV_CASH_PROTOCOL
 // DAOU network (VANGB 9) through its client "DaouVP.dll" (libDaouVP.so), whose SockSend hands a
 // request to the agent at 127.0.0.1:8080. Loaded by each run of the card or cash-receipt dialog
 // and freed when either dialog closes. A card transaction reads the card ("K100") first.
+// One adapter per exchange: its request, its answer and its hold on the library are its own (the
+// library stays loaded while any exchange holds it); nothing of the network outlives them.
 class DaouAdapter final : public VanAdapter
 {
 public:
@@ -99,5 +101,3 @@ private:
     bool m_sendOk = false; // the last exchange ended in an approved answer
     VanEnd m_end = VanEnd::NotSent;
 };
-
-DaouAdapter &daouAdapter();

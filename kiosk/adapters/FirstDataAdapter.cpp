@@ -81,25 +81,30 @@ const QString kKeyIdentity = QStringLiteral("식별번호");
 
 } // namespace
 
-FirstDataAdapter::FirstDataAdapter()
+FirstDataClient::FirstDataClient()
     : m_library(QStringLiteral("WIN4POS\\Win4POSDll.dll"))
+{
+}
+
+FirstDataClient &firstDataClient()
+{
+    static FirstDataClient client;
+    return client;
+}
+
+FirstDataAdapter::FirstDataAdapter()
+    : m_client(firstDataClient())
 {
 }
 
 FirstDataAdapter::~FirstDataAdapter() = default;
 
-FirstDataAdapter &firstDataAdapter()
-{
-    static FirstDataAdapter instance;
-    return instance;
-}
-
-bool FirstDataAdapter::FIRST_LoadDll()
+bool FirstDataClient::FIRST_LoadDll()
 {
     return m_library.load({});
 }
 
-bool FirstDataAdapter::FIRST_unLoadDll()
+bool FirstDataClient::FIRST_unLoadDll()
 {
     m_bound = false;
     pfFDK_WIN4POS_Create = nullptr;
@@ -111,7 +116,7 @@ bool FirstDataAdapter::FIRST_unLoadDll()
     return m_library.unload();
 }
 
-bool FirstDataAdapter::FIRSTLoadFunction()
+bool FirstDataClient::FIRSTLoadFunction()
 {
     m_bound = false;
     if (!m_library.isLoaded())
@@ -143,7 +148,7 @@ bool FirstDataAdapter::FIRSTLoadFunction()
     return true;
 }
 
-bool FirstDataAdapter::ensureObject(const QByteArray &address, const QByteArray &port)
+bool FirstDataClient::ensureObject(const QByteArray &address, const QByteArray &port)
 {
     const int status = pfFDK_WIN4POS_Status();
     if (status >= 0)
@@ -167,12 +172,12 @@ bool FirstDataAdapter::ensureObject(const QByteArray &address, const QByteArray 
     return false;
 }
 
-bool FirstDataAdapter::FIRSTinitLibrary()
+bool FirstDataClient::FIRSTinitLibrary()
 {
     return m_bound && ensureObject({}, {});
 }
 
-bool FirstDataAdapter::FIRSTStartUp()
+bool FirstDataClient::FIRSTStartUp()
 {
     if (!FIRST_LoadDll()) {
         warn(QStringLiteral("FIRST DATA 모듈로드실패-신용카드/현금영수증등 결제제한됩니다."));
@@ -188,10 +193,10 @@ bool FirstDataAdapter::FIRSTStartUp()
 
 QByteArray FirstDataAdapter::FIRSTGetTranID(const QByteArray &address, const QByteArray &port)
 {
-    if (!m_bound || !ensureObject(address, port))
+    if (!m_client.isBound() || !m_client.ensureObject(address, port))
         return {};
     char buffer[41] = {};
-    const int result = pfFDK_WIN4POS_MkTranID(buffer, 40);
+    const int result = m_client.pfFDK_WIN4POS_MkTranID(buffer, 40);
     if (result < 0) {
         if (result == -1)
             warn(QStringLiteral("상태확인실패"));
@@ -206,7 +211,7 @@ QByteArray FirstDataAdapter::FIRSTGetTranID(const QByteArray &address, const QBy
 
 bool FirstDataAdapter::FIRSTinit(const QByteArray &tranId, const QByteArray &reqKind, const QByteArray &jobKind)
 {
-    const int result = pfFDK_WIN4POS_Init(tranId.constData(), reqKind.constData(), jobKind.constData());
+    const int result = m_client.pfFDK_WIN4POS_Init(tranId.constData(), reqKind.constData(), jobKind.constData());
     if (result >= 0)
         return true;
     m_failedCall = result;
@@ -223,7 +228,7 @@ bool FirstDataAdapter::FIRSTinit(const QByteArray &tranId, const QByteArray &req
 
 bool FirstDataAdapter::FIRSTSetData(const QString &key, const QString &value)
 {
-    const int result = pfFDK_WIN4POS_Input(ansi::bytes(key).constData(), ansi::bytes(value).constData());
+    const int result = m_client.pfFDK_WIN4POS_Input(ansi::bytes(key).constData(), ansi::bytes(value).constData());
     if (result >= 0)
         return true;
     m_failedCall = result;
@@ -241,7 +246,7 @@ bool FirstDataAdapter::FIRSTSetData(const QString &key, const QString &value)
 QString FirstDataAdapter::FIRSTGetData(const QString &key)
 {
     char buffer[256] = {};
-    const int result = pfFDK_WIN4POS_Output(ansi::bytes(key).constData(), buffer, 256);
+    const int result = m_client.pfFDK_WIN4POS_Output(ansi::bytes(key).constData(), buffer, 256);
     if (result < 0) {
         if (result == -1)
             warn(QStringLiteral("FIRST Input 객체 생성 실패"));
@@ -440,7 +445,7 @@ VanEnd FirstDataAdapter::endOfExecute(int result)
 
 bool FirstDataAdapter::FIRST_SendProtocol(int kind)
 {
-    const int result = pfFDK_WIN4POS_Execute();
+    const int result = m_client.pfFDK_WIN4POS_Execute();
     m_end = VanEnd::NoWord;
     if (result == 0)
         return true;
@@ -466,7 +471,7 @@ bool FirstDataAdapter::FIRST_SetRcvProtocol(int kind)
 
 void FirstDataAdapter::FIRST_Term()
 {
-    const int result = pfFDK_WIN4POS_Term();
+    const int result = m_client.pfFDK_WIN4POS_Term();
     if (result >= 0)
         return;
     if (result == -1)
@@ -484,7 +489,7 @@ bool FirstDataAdapter::FIRSTRunTransaction(int kind)
     m_end = VanEnd::NotSent;
     m_failedCall = 0;
     m_failedKey.clear();
-    if (!m_bound)
+    if (!m_client.isBound())
         return false;
     const QString id = isCardKind(kind) ? FIRST_SND_CARD_PROTOCOL.TransID : FIRST_SND_CASH_PROTOCOL.TransID;
     if (id.isEmpty())

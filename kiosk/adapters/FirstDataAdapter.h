@@ -29,8 +29,49 @@ struct TFIRST_RCV_CASH_PROTOCOL
 };
 
 // FIRST DATA network (VANGB 2) through its POS agent library "WIN4POS\Win4POSDll.dll" under the
-// program folder (WIN4POS/libWin4POSDll.so), loaded once at start-up and freed at shutdown.
-// A transaction is a sequence of calls: id, Init, Inputs by key, Execute, Outputs by key, Term.
+// program folder (WIN4POS/libWin4POSDll.so), loaded once at start-up and freed at shutdown: the
+// network's client, one for the whole run, through which every exchange calls.
+class FirstDataClient
+{
+public:
+    FirstDataClient();
+
+    bool FIRST_LoadDll();
+    bool FIRST_unLoadDll();
+    bool FIRSTLoadFunction();
+    bool FIRSTinitLibrary();
+    // Start-up (VANGB 2): load, bind, create the library object; warnings shown, never fatal.
+    bool FIRSTStartUp();
+    bool isBound() const { return m_bound; }
+    // The library's object, created when there is none; false (the warning shown) when it cannot be had.
+    bool ensureObject(const QByteArray &address, const QByteArray &port);
+
+private:
+    friend class FirstDataAdapter;
+    using VoidFn = int32_t (*)();
+    using CreateFn = int32_t (*)(const char *address, const char *port);
+    using InitFn = int32_t (*)(const char *tranId, const char *reqKind, const char *jobKind);
+    using InputFn = int32_t (*)(const char *key, const char *value);
+    using OutputFn = int32_t (*)(const char *key, char *buffer, int32_t size);
+    using MkTranIdFn = int32_t (*)(char *buffer, int32_t size);
+
+    ClientLibrary m_library;
+    bool m_bound = false;
+    CreateFn pfFDK_WIN4POS_Create = nullptr;
+    VoidFn pfFDK_WIN4POS_Status = nullptr;
+    VoidFn pfFDK_WIN4POS_Destroy = nullptr;
+    VoidFn pfFDK_WIN4POS_Execute = nullptr;
+    VoidFn pfFDK_WIN4POS_Term = nullptr;
+    InputFn pfFDK_WIN4POS_Input = nullptr;
+    OutputFn pfFDK_WIN4POS_Output = nullptr;
+    InitFn pfFDK_WIN4POS_Init = nullptr;
+    MkTranIdFn pfFDK_WIN4POS_MkTranID = nullptr;
+};
+
+FirstDataClient &firstDataClient();
+
+// One exchange of FIRST DATA: its transaction id, request and answer. A transaction is a sequence
+// of calls: id, Init, Inputs by key, Execute, Outputs by key, Term.
 class FirstDataAdapter final : public VanAdapter
 {
 public:
@@ -42,10 +83,6 @@ public:
     TFIRST_RCV_CARD_PROTOCOL FIRST_RCV_CARD_PROTOCOL;
     TFIRST_RCV_CASH_PROTOCOL FIRST_RCV_CASH_PROTOCOL;
 
-    bool FIRST_LoadDll();
-    bool FIRST_unLoadDll();
-    bool FIRSTLoadFunction();
-    bool FIRSTinitLibrary();
     QByteArray FIRSTGetTranID(const QByteArray &address, const QByteArray &port);
     bool FIRSTinit(const QByteArray &tranId, const QByteArray &reqKind, const QByteArray &jobKind);
     bool FIRSTSetData(const QString &key, const QString &value);
@@ -63,16 +100,13 @@ public:
     // when they all went through, Execute and the Outputs; Term always. True when executed.
     bool FIRSTRunTransaction(int kind);
 
-    // Start-up (VANGB 2): load, bind, create the library object; warnings shown, never fatal.
-    bool FIRSTStartUp();
-
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::FirstData; }
     bool loadsPerRun() const override { return false; }
-    bool LoadClient() override { return FIRSTStartUp(); }
-    bool UnloadClient() override { return FIRST_unLoadDll(); }
-    bool startUp() override { return FIRSTStartUp(); }
-    void shutDown() override { FIRST_unLoadDll(); }
+    bool LoadClient() override { return m_client.FIRSTStartUp(); }
+    bool UnloadClient() override { return m_client.FIRST_unLoadDll(); }
+    bool startUp() override { return m_client.FIRSTStartUp(); }
+    void shutDown() override { m_client.FIRST_unLoadDll(); }
     // InitProtocol took a transaction id for the request of `kind`.
     bool requestReady(int kind) const override
     {
@@ -102,27 +136,7 @@ public:
     }
 
 private:
-    bool ensureObject(const QByteArray &address, const QByteArray &port);
-
-    using VoidFn = int32_t (*)();
-    using CreateFn = int32_t (*)(const char *address, const char *port);
-    using InitFn = int32_t (*)(const char *tranId, const char *reqKind, const char *jobKind);
-    using InputFn = int32_t (*)(const char *key, const char *value);
-    using OutputFn = int32_t (*)(const char *key, char *buffer, int32_t size);
-    using MkTranIdFn = int32_t (*)(char *buffer, int32_t size);
-
-    ClientLibrary m_library;
-    bool m_bound = false;
-    CreateFn pfFDK_WIN4POS_Create = nullptr;
-    VoidFn pfFDK_WIN4POS_Status = nullptr;
-    VoidFn pfFDK_WIN4POS_Destroy = nullptr;
-    VoidFn pfFDK_WIN4POS_Execute = nullptr;
-    VoidFn pfFDK_WIN4POS_Term = nullptr;
-    InputFn pfFDK_WIN4POS_Input = nullptr;
-    OutputFn pfFDK_WIN4POS_Output = nullptr;
-    InitFn pfFDK_WIN4POS_Init = nullptr;
-    MkTranIdFn pfFDK_WIN4POS_MkTranID = nullptr;
-
+    FirstDataClient &m_client;
     int m_kind = kCardApproval;
     bool m_executed = false;
     VanEnd m_end = VanEnd::NotSent;
@@ -130,5 +144,3 @@ private:
     QString m_failedKey;
     QString m_purpose;
 };
-
-FirstDataAdapter &firstDataAdapter();

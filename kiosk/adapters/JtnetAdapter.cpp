@@ -50,12 +50,6 @@ JtnetAdapter::JtnetAdapter()
 
 JtnetAdapter::~JtnetAdapter() = default;
 
-JtnetAdapter &jtnetAdapter()
-{
-    static JtnetAdapter instance;
-    return instance;
-}
-
 bool JtnetAdapter::JTVAN_LoadDll()
 {
     if (!m_library.load({QStringLiteral("FN_JTDMAUTHREQ")}))

@@ -89,7 +89,6 @@ public:
     QHash<QString, QString> requestReference() const override;
     bool FillUnansweredCancel(const VanRequest &original, const QHash<QString, QString> &reference) override;
     QString answerCode(int kind) const override;
-    std::unique_ptr<VanAdapter> ownInstance() const override { return std::make_unique<JtnetAdapter>(); }
     // The client takes one call at a time, whichever adapter makes it: a call waits at most this
     // long for the one before it (itself bounded by the client's own wait), else it is not sent.
     static constexpr int kTurnWaitSeconds = 2 * kClientWaitSeconds;
@@ -116,5 +115,3 @@ private:
     int m_result = 0;
     VanEnd m_end = VanEnd::NotSent;
 };
-
-JtnetAdapter &jtnetAdapter();

@@ -33,12 +33,6 @@ KisAdapter::~KisAdapter()
     KIS_Unload();
 }
 
-KisAdapter &kisAdapter()
-{
-    static KisAdapter instance;
-    return instance;
-}
-
 bool KisAdapter::KIS_InitExternalFunction()
 {
     KIS_Unload(); // a run that was not ended must not leave its control behind

@@ -17,7 +17,9 @@ struct TKIS_RCV_PROTOCOL
 
 // KIS network (VANGB 6, 16, 26) through its agent control, here our C interface
 // (adapters/KisAgentApi.h) in libKisPosAgent.so of the program folder. Each dialog run creates
-// the control (KIS_InitExternalFunction) and frees it at its end (KIS_Unload).
+// the control (KIS_InitExternalFunction) and frees it at its end (KIS_Unload). One adapter per
+// exchange: the control it made, the request it puts into it and the answer it reads are that
+// exchange's alone; nothing of the network outlives them.
 class KisAdapter final : public VanAdapter
 {
 public:
@@ -80,5 +82,3 @@ private:
     bool m_approved = false;
     QString m_purpose;
 };
-
-KisAdapter &kisAdapter();

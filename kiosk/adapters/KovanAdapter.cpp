@@ -122,12 +122,6 @@ KovanAdapter::KovanAdapter()
 
 KovanAdapter::~KovanAdapter() = default;
 
-KovanAdapter &kovanAdapter()
-{
-    static KovanAdapter instance;
-    return instance;
-}
-
 bool KovanAdapter::KOVAN_LoadDll()
 {
     if (!m_library.load({}))
@@ -383,7 +377,11 @@ int KovanAdapter::KOVANCashRDataSave(ApprovalStore &store, const AdapterContext 
 
 QString KovanAdapter::requestLogLine() const
 {
-    const TKOVAN_SND_PROTOCOL &s = KOVAN_SND_PROTOCOL;
+    return kovanRequestLogLine(KOVAN_SND_PROTOCOL);
+}
+
+QString kovanRequestLogLine(const TKOVAN_SND_PROTOCOL &s)
+{
     // the number is masked, its padding stays, so the line keeps the request's field widths
     const QString trimmed = s.IDNo.trimmed();
     QString id = s.IDNo;
@@ -396,9 +394,4 @@ QString KovanAdapter::requestLogLine() const
            + QStringLiteral("AMT_Flag:") + s.AMT_Flag + cr + QStringLiteral("Tax_AMT:") + s.Tax_AMT + cr
            + QStringLiteral("Sfee_AMT:") + s.Sfee_AMT + cr + QStringLiteral("Free_AMT:") + s.Free_AMT + cr
            + QStringLiteral("Filler:") + s.Filler;
-}
-
-QString kovanRequestLogLine()
-{
-    return kovanAdapter().requestLogLine();
 }

@@ -36,7 +36,10 @@ extern const std::array<TErrCode, 38> GC_ARR_ERR_CODE;
 QString KOVAN_ResultText(int result, const QString &errCode, bool *found = nullptr);
 
 // KOVAN network (VANGB 12) through its client "C:\KOVAN\VPOS_Client.dll" (KOVAN/libVPOS_Client.so),
-// loaded by each run of the card or cash-receipt dialog and freed when the dialog closes.
+// loaded by each run of the card or cash-receipt dialog and freed when the dialog closes. One
+// adapter per exchange: its request, its answer and its hold on the library are its own; nothing
+// of the network outlives them (an approved cash receipt's lingering is its dialog's, whose run
+// frees the library before it closes).
 class KovanAdapter final : public VanAdapter
 {
 public:
@@ -104,7 +107,5 @@ private:
     QString m_purpose;
 };
 
-KovanAdapter &kovanAdapter();
-
 // KOVAN's request as one log line, the identity number masked (its padding blanks kept).
-QString kovanRequestLogLine();
+QString kovanRequestLogLine(const TKOVAN_SND_PROTOCOL &request);

@@ -48,12 +48,13 @@ QString visible(const QByteArray &bytes)
 void agentNotify(int32_t window, int32_t message)
 {
     // Called by the client on its own thread while KSCATApproval is pending.
-    ksnetAdapter().noteAgentMessage(message);
-    KsnetAgent *agent = ksnetAdapter().agent();
+    KsnetClient &client = ksnetClient();
+    client.noteAgentMessage(message);
+    KsnetAgent *agent = client.agent();
     QMetaObject::invokeMethod(
         agent,
         [agent, window, message] {
-            const QString text = ksnetAdapter().ReturnMessage(message);
+            const QString text = KsnetAdapter::ReturnMessage(message);
             if (!text.isEmpty())
                 emit agent->agentMessage(window, message, text);
         },
@@ -62,21 +63,201 @@ void agentNotify(int32_t window, int32_t message)
 
 } // namespace
 
-struct KsnetAdapter::PendingCall
+struct KsnetClient::PendingCall
 {
-    std::vector<char> answer = std::vector<char>(kBufferSize, 0);
-    std::vector<char> request = std::vector<char>(kBufferSize, 0);
+    std::vector<char> answer = std::vector<char>(KsnetAdapter::kBufferSize, 0);
+    std::vector<char> request = std::vector<char>(KsnetAdapter::kBufferSize, 0);
     std::atomic<bool> done{false};
     int result = 0;
     std::atomic<bool> aborted{false}; // the kiosk told the agent to drop it while it ran
     QPointer<QThread> thread;
-    LateRun run; // what the run that sent it wants done with a late answer
+    VanLateRun run; // what the run that sent it wants done with a late answer
+    // The request as it was sent and its run's context and kind: a late answer is stored against
+    // them, whatever exchange is up by then.
+    TKSCAT_SND_PROTOCOL sent;
+    AdapterContext ctx;
+    int kind = kCardApproval;
 };
 
-void KsnetAdapter::noteAgentMessage(int message)
+KsnetClient::KsnetClient()
+    : m_library(QStringLiteral("ksnetcomm.dll"))
+{
+}
+
+KsnetClient::~KsnetClient() = default;
+
+KsnetClient &ksnetClient()
+{
+    static KsnetClient client;
+    return client;
+}
+
+void KsnetClient::noteAgentMessage(int message)
 {
     if (message < 1325 || message > 1328)
         m_pastCard = true;
+}
+
+bool KsnetClient::isCallPending() const
+{
+    return m_pending && !m_pending->done;
+}
+
+bool KsnetClient::take(bool alreadyHeld)
+{
+    m_freeWhenIdle = false; // a run takes over a library a closed dialog left loaded
+    if (!m_library.load({QStringLiteral("KSCATApproval"), QStringLiteral("KSCATSetNotify"),
+                         QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
+        return false;
+    InitExternalFunction();
+    if (!alreadyHeld)
+        ++m_holders;
+    return true;
+}
+
+void KsnetClient::letGo()
+{
+    if (m_holders > 0 && --m_holders > 0)
+        return;
+    if (!m_library.isLoaded())
+        return;
+    if (isCallPending())
+        m_freeWhenIdle = true;
+    else
+        freeLibrary();
+}
+
+void KsnetClient::InitExternalFunction()
+{
+    KSCATApproval = reinterpret_cast<ApprovalFn>(m_library.symbol("KSCATApproval"));
+    KSCATSetNotify = reinterpret_cast<SetNotifyFn>(m_library.symbol("KSCATSetNotify"));
+    KSCATSignTaken = reinterpret_cast<ActFn>(m_library.symbol("KSCATSignTaken"));
+    KSCATAbort = reinterpret_cast<ActFn>(m_library.symbol("KSCATAbort"));
+    if (KSCATSetNotify)
+        KSCATSetNotify(&agentNotify);
+}
+
+bool KsnetClient::waitForPending(int msecs) const
+{
+    if (!isCallPending())
+        return true;
+    QPointer<QThread> thread = m_pending->thread;
+    if (thread) {
+        QEventLoop loop;
+        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+        if (!m_pending->done)
+            loop.exec();
+    }
+    return !isCallPending();
+}
+
+void KsnetClient::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
+{
+    auto handled = std::make_shared<std::atomic<bool>>(false);
+    auto handle = [this, call, handled] {
+        if (!handled->exchange(true))
+            lateAnswer(call);
+    };
+    if (call->thread)
+        QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
+    if (call->done) // finished before the connection was made
+        QTimer::singleShot(0, &m_agent, handle);
+}
+
+void KsnetClient::lateAnswer(const std::shared_ptr<PendingCall> &call)
+{
+    if (m_pending == call)
+        m_pending.reset();
+    // the library a closed dialog kept for this call goes once the answer (read from our own
+    // buffers) is handled
+    const auto freeAfter = qScopeGuard([this] {
+        if (m_freeWhenIdle && !isCallPending())
+            freeLibrary();
+    });
+    const VanLateRun &run = call->run;
+    const int kind = call->kind;
+    if (call->result < 1) {
+        SetErrorLog(QStringLiteral("KSNET: 시간초과 거래 종료, 응답 없음 (결과=%1)").arg(call->result));
+        if (run.ended)
+            run.ended(false, kCallFailed);
+        return;
+    }
+    SetErrorLog(QStringLiteral("KSNET: 시간초과 후 늦은 응답"));
+    // read into an exchange of its own with the request as it was sent, never into the exchange
+    // of whatever run is up now
+    KsnetAdapter exchange;
+    exchange.KSCAT_SND_PROTOCOL = call->sent;
+    exchange.m_ctx = call->ctx;
+    exchange.m_kind = kind;
+    exchange.readAnswer(*call);
+    exchange.m_end = KsnetAdapter::endOfCall(call->result, call->aborted, exchange.KSCAT_RCV_PROTOCOL.ReturnCode, true);
+    const VanAnswer a = exchange.answer(kind);
+    // (the call was given up: lastEnd says no word for it whatever came, so read it by its end)
+    const VanVerdict v = readVerdict(exchange.m_end, a.approvalNo, a.amount);
+    if (!v.approved()) {
+        // an approval without its number or a readable amount is no word, as at once
+        if (v.end == VanEnd::NoWord)
+            exchange.m_end = VanEnd::NoWord;
+        // a readable refusal ends it; an answer that says nothing readable is no word
+        if (run.ended)
+            run.ended(exchange.m_end == VanEnd::Refused, a.message);
+        return;
+    }
+    const AdapterContext &ctx = call->ctx;
+    const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
+    auto save = [&exchange, kind, ctx, cancelledKey](ApprovalStore &store) {
+        return isCardKind(kind) ? exchange.KSCreditDataSave(store, ctx, cancelledKey)
+                                : exchange.KSCashRDataSave(store, ctx, cancelledKey);
+    };
+    int key = 0;
+    if (run.store) {
+        key = run.store(save, a);
+    } else if (late.store) {
+        const std::unique_ptr<ApprovalStore> store = late.store();
+        if (store)
+            key = save(*store);
+    }
+    if (key == 0)
+        vancommon::logApproval(QStringLiteral("KSNET"), QString::number(kind), a.approvalNo, a.dateTime, a.cardNo);
+    if (late.dialog) {
+        late.dialog(kind, a, key);
+        return;
+    }
+    if (late.alarm)
+        late.alarm(QStringLiteral("%1 KSNET 시간초과 후 승인 %2원 (승인번호 %3) 확인바랍니다")
+                       .arg(ctx.CurPosNO,
+                            ansi::trim(call->sent.TotalPrice).remove(QRegularExpression(QStringLiteral("^0+(?=.)"))),
+                            a.approvalNo));
+}
+
+bool KsnetClient::SignTaken()
+{
+    if (!m_library.isLoaded() || !KSCATSignTaken)
+        return false;
+    SetErrorLog(QStringLiteral("KSNET: 사인완료 전달"));
+    return KSCATSignTaken() >= 0;
+}
+
+bool KsnetClient::AbortPending()
+{
+    if (!m_library.isLoaded() || !KSCATAbort)
+        return false;
+    if (m_pending && !m_pending->done)
+        m_pending->aborted = true;
+    return KSCATAbort() >= 0;
+}
+
+void KsnetClient::freeLibrary()
+{
+    m_freeWhenIdle = false;
+    m_pending.reset();
+    KSCATApproval = nullptr;
+    KSCATSetNotify = nullptr;
+    KSCATSignTaken = nullptr;
+    KSCATAbort = nullptr;
+    m_library.unload();
+    SetErrorLog(QStringLiteral("UnLoadDll:FreeLib"));
 }
 
 VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCode, bool pastCard)
@@ -98,42 +279,23 @@ VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCo
 }
 
 KsnetAdapter::KsnetAdapter()
-    : m_library(QStringLiteral("ksnetcomm.dll"))
 {
     InitProtocol();
 }
 
-KsnetAdapter::~KsnetAdapter() = default;
-
-KsnetAdapter &ksnetAdapter()
+KsnetAdapter::~KsnetAdapter()
 {
-    static KsnetAdapter instance;
-    return instance;
-}
-
-bool KsnetAdapter::isCallPending() const
-{
-    return m_pending && !m_pending->done;
+    // an exchange that goes without its close lets go of the library all the same
+    if (m_holdsLibrary)
+        ksnetClient().letGo();
 }
 
 bool KsnetAdapter::LoadDll()
 {
-    m_freeWhenIdle = false; // a run takes over a library a closed dialog left loaded
-    if (!m_library.load({QStringLiteral("KSCATApproval"), QStringLiteral("KSCATSetNotify"),
-                         QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
+    if (!ksnetClient().take(m_holdsLibrary))
         return false;
-    InitExternalFunction();
+    m_holdsLibrary = true;
     return true;
-}
-
-void KsnetAdapter::InitExternalFunction()
-{
-    KSCATApproval = reinterpret_cast<ApprovalFn>(m_library.symbol("KSCATApproval"));
-    KSCATSetNotify = reinterpret_cast<SetNotifyFn>(m_library.symbol("KSCATSetNotify"));
-    KSCATSignTaken = reinterpret_cast<ActFn>(m_library.symbol("KSCATSignTaken"));
-    KSCATAbort = reinterpret_cast<ActFn>(m_library.symbol("KSCATAbort"));
-    if (KSCATSetNotify)
-        KSCATSetNotify(&agentNotify);
 }
 
 bool KsnetAdapter::LoadClient()
@@ -311,33 +473,19 @@ QByteArray KsnetAdapter::SetSNDProtocol() const
     return buildRequest(false);
 }
 
-bool KsnetAdapter::waitForPending(int msecs) const
-{
-    if (!isCallPending())
-        return true;
-    QPointer<QThread> thread = m_pending->thread;
-    if (thread) {
-        QEventLoop loop;
-        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-        QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
-        if (!m_pending->done)
-            loop.exec();
-    }
-    return !isCallPending();
-}
-
 bool KsnetAdapter::SendProtocol()
 {
+    KsnetClient &client = ksnetClient();
     m_answered = false;
     m_leftPending = false;
     m_end = VanEnd::NotSent;
     const LateRun run = std::move(m_nextRun);
     m_nextRun = {};
-    if (!m_library.isLoaded() || !KSCATApproval) {
+    if (!client.isLoaded() || !client.KSCATApproval) {
         m_failure = QString::fromUtf8(kModuleLoadFailed);
         return false;
     }
-    if (isCallPending()) {
+    if (client.isCallPending()) {
         SetErrorLog(QStringLiteral("KSNET: 이전 거래 진행중"));
         m_failure = kCallFailed;
         return false;
@@ -349,19 +497,19 @@ bool KsnetAdapter::SendProtocol()
     }
     SetErrorLog(QStringLiteral("KSNET 요청: ") + visible(buildRequest(true)));
 
-    m_pastCard = false;
-    auto call = std::make_shared<PendingCall>();
+    client.m_pastCard = false;
+    auto call = std::make_shared<KsnetClient::PendingCall>();
     call->run = run;
     std::memcpy(call->request.data(), text.constData(), size_t(text.size()));
     const int length = int(text.size());
-    const ApprovalFn fn = KSCATApproval;
+    const KsnetClient::ApprovalFn fn = client.KSCATApproval;
     QThread *thread = QThread::create([call, fn, length] {
         call->result = fn(call->answer.data(), "127.0.0.1", kAgentPort, call->request.data(), length, 0);
         call->done = true;
     });
     call->thread = thread;
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    m_pending = call;
+    client.m_pending = call;
     {
         QEventLoop loop;
         QTimer limit;
@@ -369,118 +517,46 @@ bool KsnetAdapter::SendProtocol()
         QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         thread->start();
-        limit.start(m_callTimeLimit);
+        limit.start(client.m_callTimeLimit);
         loop.exec();
     }
     if (!call->done) {
         SetErrorLog(QStringLiteral("KSNET: 응답 시간초과, 거래 중단"));
-        AbortPending();
-        if (!waitForPending(m_abortGrace)) {
-            // The library still runs the call: it keeps its buffers, and UnLoadDll keeps it loaded.
-            watchLateAnswer(call);
+        client.AbortPending();
+        if (!client.waitForPending(client.m_abortGrace)) {
+            // The library still runs the call: it keeps its buffers, and UnLoadDll keeps it
+            // loaded. Its answer is stored against this request as it stands now.
+            call->sent = KSCAT_SND_PROTOCOL;
+            call->ctx = m_ctx;
+            call->kind = m_kind;
+            client.watchLateAnswer(call);
             m_leftPending = true;
             m_failure = kCallFailed;
             return false;
         }
     }
-    m_pending.reset();
+    if (client.m_pending == call)
+        client.m_pending.reset();
     if (call->result < 1) {
-        m_end = endOfCall(call->result, call->aborted, {}, m_pastCard);
+        m_end = endOfCall(call->result, call->aborted, {}, client.m_pastCard);
         SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1 (%2)").arg(call->result).arg(QLatin1String(vanEndWord(m_end))));
         m_failure = kCallFailed;
         return false;
     }
-    readAnswer(call);
-    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode, m_pastCard);
+    readAnswer(*call);
+    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode, client.m_pastCard);
     return true;
 }
 
-void KsnetAdapter::readAnswer(const std::shared_ptr<PendingCall> &call)
+void KsnetAdapter::readAnswer(const KsnetClient::PendingCall &call)
 {
-    SetRCVProtocol(clientcall::readAnswer(call->answer.data(), kBufferSize));
+    SetRCVProtocol(clientcall::readAnswer(call.answer.data(), kBufferSize));
     m_answered = true;
     const auto &r = KSCAT_RCV_PROTOCOL;
     SetErrorLog(QStringLiteral("KSNET 응답: 결과=%1 코드=%2 %3 %4 승인=%5 카드=%6")
-                    .arg(call->result)
+                    .arg(call.result)
                     .arg(r.ReturnCode, ansi::trim(r.Message1), ansi::trim(r.Message2), ansi::trim(r.ApprovalNO),
                          maskSensitive(ansi::trim(r.Filler))));
-}
-
-void KsnetAdapter::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
-{
-    // The request and the run it belongs to, as they were: the answer is stored against them.
-    const TKSCAT_SND_PROTOCOL request = KSCAT_SND_PROTOCOL;
-    const AdapterContext ctx = m_ctx;
-    const int kind = m_kind;
-    auto handled = std::make_shared<std::atomic<bool>>(false);
-    auto handle = [this, call, request, ctx, kind, handled] {
-        if (!handled->exchange(true))
-            lateAnswer(call, kind, request, ctx, call->run);
-    };
-    if (call->thread)
-        QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
-    if (call->done) // finished before the connection was made
-        QTimer::singleShot(0, &m_agent, handle);
-}
-
-void KsnetAdapter::lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
-                              const AdapterContext &ctx, const LateRun &run)
-{
-    if (m_pending == call)
-        m_pending.reset();
-    // the library a closed dialog kept for this call goes once the answer (read from our own
-    // buffers) is handled
-    const auto freeAfter = qScopeGuard([this] {
-        if (m_freeWhenIdle && !isCallPending())
-            freeLibrary();
-    });
-    if (call->result < 1) {
-        SetErrorLog(QStringLiteral("KSNET: 시간초과 거래 종료, 응답 없음 (결과=%1)").arg(call->result));
-        if (run.ended)
-            run.ended(false, kCallFailed);
-        return;
-    }
-    SetErrorLog(QStringLiteral("KSNET: 시간초과 후 늦은 응답"));
-    KSCAT_SND_PROTOCOL = request;
-    m_ctx = ctx;
-    readAnswer(call);
-    m_end = endOfCall(call->result, call->aborted, KSCAT_RCV_PROTOCOL.ReturnCode, true);
-    const VanAnswer a = answer(kind);
-    // (the call was given up: lastEnd says no word for it whatever came, so read it by its end)
-    const VanVerdict v = readVerdict(m_end, a.approvalNo, a.amount);
-    if (!v.approved()) {
-        // an approval without its number or a readable amount is no word, as at once
-        if (v.end == VanEnd::NoWord)
-            m_end = VanEnd::NoWord;
-        // a readable refusal ends it; an answer that says nothing readable is no word
-        if (run.ended)
-            run.ended(m_end == VanEnd::Refused, a.message);
-        return;
-    }
-    const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
-    auto save = [this, kind, ctx, cancelledKey](ApprovalStore &store) {
-        return isCardKind(kind) ? KSCreditDataSave(store, ctx, cancelledKey)
-                                : KSCashRDataSave(store, ctx, cancelledKey);
-    };
-    int key = 0;
-    if (run.store) {
-        key = run.store(save);
-    } else if (late.store) {
-        const std::unique_ptr<ApprovalStore> store = late.store();
-        if (store)
-            key = save(*store);
-    }
-    if (key == 0)
-        vancommon::logApproval(QStringLiteral("KSNET"), QString::number(kind), a.approvalNo, a.dateTime, a.cardNo);
-    if (late.dialog) {
-        late.dialog(kind, a, key);
-        return;
-    }
-    if (late.alarm)
-        late.alarm(QStringLiteral("%1 KSNET 시간초과 후 승인 %2원 (승인번호 %3) 확인바랍니다")
-                       .arg(ctx.CurPosNO,
-                            ansi::trim(request.TotalPrice).remove(QRegularExpression(QStringLiteral("^0+(?=.)"))),
-                            a.approvalNo));
 }
 
 bool KsnetAdapter::SendProtocol(int)
@@ -536,7 +612,7 @@ bool KsnetAdapter::SetRCVProtocol(const QByteArray &answer)
     return true;
 }
 
-QString KsnetAdapter::ReturnMessage(int message) const
+QString KsnetAdapter::ReturnMessage(int message)
 {
     QString text;
     switch (message) {
@@ -640,29 +716,22 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
     return storeCashReceiptRow(store, row, cancelledKey);
 }
 
-bool KsnetAdapter::SignTaken()
-{
-    if (!m_library.isLoaded() || !KSCATSignTaken)
-        return false;
-    SetErrorLog(QStringLiteral("KSNET: 사인완료 전달"));
-    return KSCATSignTaken() >= 0;
-}
-
-bool KsnetAdapter::AbortPending()
-{
-    if (!m_library.isLoaded() || !KSCATAbort)
-        return false;
-    if (m_pending && !m_pending->done)
-        m_pending->aborted = true;
-    return KSCATAbort() >= 0;
-}
-
 bool KsnetAdapter::UnLoadDll()
 {
+    KsnetClient &client = ksnetClient();
     SetErrorLog(QStringLiteral("UnLoadDll:"));
-    AbortPending();
+    const bool held = m_holdsLibrary;
+    m_holdsLibrary = false;
+    if (held)
+        --client.m_holders;
+    if (client.m_holders > 0) {
+        // another exchange holds the library: its call and its signature are not this one's to end
+        SetErrorLog(QStringLiteral("UnLoadDll:held by another run"));
+        return held;
+    }
+    client.AbortPending();
     SetErrorLog(QStringLiteral("UnLoadDll:Key-ESCAPE"));
-    const bool ended = waitForPending(m_abortGrace);
+    const bool ended = client.waitForPending(client.m_abortGrace);
     const QString sign = Paths::programFile(QStringLiteral("sign.bmp"));
     if (QFile::exists(sign)) {
         QFile::remove(sign);
@@ -673,27 +742,17 @@ bool KsnetAdapter::UnLoadDll()
         QFile::remove(check);
         SetErrorLog(QStringLiteral("UnLoadDll:Del Sign_check.bmp"));
     }
-    if (!m_library.isLoaded())
+    if (!client.isLoaded())
         return false;
+    if (client.m_holders > 0) // an exchange took it while the abort was awaited
+        return held;
     if (!ended) {
         // Freeing a library that still runs a call would pull the code from under it: it is
         // freed when that call ends.
         SetErrorLog(QStringLiteral("UnLoadDll:call still pending, library kept"));
-        m_freeWhenIdle = true;
+        client.m_freeWhenIdle = true;
         return false;
     }
-    freeLibrary();
+    client.freeLibrary();
     return true;
-}
-
-void KsnetAdapter::freeLibrary()
-{
-    m_freeWhenIdle = false;
-    m_pending.reset();
-    KSCATApproval = nullptr;
-    KSCATSetNotify = nullptr;
-    KSCATSignTaken = nullptr;
-    KSCATAbort = nullptr;
-    m_library.unload();
-    SetErrorLog(QStringLiteral("UnLoadDll:FreeLib"));
 }

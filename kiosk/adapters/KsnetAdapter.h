@@ -29,49 +29,33 @@ struct TKSCAT_RCV_PROTOCOL
 // The KSNET agent's messages; `window` is the number the request named in SWModelNo.
 using KsnetAgent = VanAgent;
 
-// KSNET network (VANGB 1) through its client "ksnetcomm.dll" (libksnetcomm.so), loaded by each
-// run of the card or cash-receipt dialog and freed when the dialog closes.
+class KsnetAdapter;
+
+// What KSNET keeps between exchanges, one for the program: the client library (loaded by the runs
+// that use it, and kept while a call given up at its time limit still runs in it), the agent the
+// dialogs listen to, the one call pending at the agent and what its late answer is to do, and the
+// time limits of a call. Every KsnetAdapter acts on it.
 //
 // The client interface: KSCATApproval (answer, address, port, request, length, 0) -> result;
 // KSCATSetNotify (callback) names where the agent's window messages go (callback(window,
 // message), window being the number in SWModelNo); KSCATSignTaken tells the agent that the
 // signature is in "sign.bmp" (the Enter of the Windows agent); KSCATAbort aborts a pending
 // transaction (its Escape).
-class KsnetAdapter final : public VanAdapter
+class KsnetClient
 {
 public:
-    static constexpr int kBufferSize = 2048;
-    static constexpr int kAgentPort = 33000;
-    // The numbers the dialogs go by in SWModelNo: the agent's messages for a card run go to
-    // the card dialog, those of a cash-receipt run to the cash-receipt dialog.
-    static constexpr int kCardDialogWindow = VanAgent::kCardDialog;
-    static constexpr int kCashDialogWindow = VanAgent::kCashReceiptDialog;
-
-    KsnetAdapter();
-    ~KsnetAdapter() override;
-
-    TKSCAT_SND_PROTOCOL KSCAT_SND_PROTOCOL;
-    TKSCAT_RCV_PROTOCOL KSCAT_RCV_PROTOCOL;
-
-    bool LoadDll();
-    void InitExternalFunction();
-    void InitProtocol();
-    QByteArray SetSNDProtocol() const; // four length digits and the body, ANSI bytes
-    bool SendProtocol();
-    bool SetRCVProtocol(const QByteArray &answer);
-    QString ReturnMessage(int message) const;
-    int KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
-    int KSCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
-    bool UnLoadDll();
+    KsnetClient();
+    ~KsnetClient();
+    KsnetClient(const KsnetClient &) = delete;
+    KsnetClient &operator=(const KsnetClient &) = delete;
 
     // The signature OK button (Enter at the agent) and the cancel buttons (Escape).
     bool SignTaken();
     bool AbortPending();
 
-    KsnetAgent *agent() override { return &m_agent; }
-    void signatureTaken() override { SignTaken(); }
+    KsnetAgent *agent() { return &m_agent; }
     bool isLoaded() const { return m_library.isLoaded(); }
-    bool isCallPending() const override;
+    bool isCallPending() const;
     // How long one call may take (card insertion, PIN, signature) before it is aborted, and
     // how long the abort may take before the call is left to answer late.
     void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
@@ -89,22 +73,102 @@ public:
         int cancelledKey = 0; // the row a late cancellation cancels, when the dialog knew it
     };
     LateAnswerHooks late;
-
-    // What the next request's run wants done with a late answer, kept with that call; taken by
-    // the next SendProtocol and cleared there.
-    using LateRun = VanLateRun;
-    void setNextRun(LateRun run) { m_nextRun = std::move(run); }
-    bool keepForLateAnswer(VanLateRun run) override
-    {
-        setNextRun(std::move(run));
-        return true;
-    }
-    void setLateOutlets(const VanLateOutlets &outlets) override
+    void setLateOutlets(const VanLateOutlets &outlets)
     {
         late.store = outlets.store;
         late.alarm = outlets.alarm;
     }
-    void abortCall() override { AbortPending(); }
+
+    // The agent's message `message` of the pending call (on the client's thread).
+    void noteAgentMessage(int message);
+
+    struct PendingCall;
+
+private:
+    friend class KsnetAdapter;
+    using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request, int32_t length,
+                                   int32_t flags);
+    using NotifyFn = void (*)(int32_t window, int32_t message);
+    using SetNotifyFn = int32_t (*)(NotifyFn callback);
+    using ActFn = int32_t (*)();
+
+    // An exchange takes the library (loading it when no other holds it) and lets go of it; the
+    // last to let go frees it, or, while a given-up call still runs in it, leaves it to be freed
+    // when that call ends.
+    bool take(bool alreadyHeld);
+    void letGo();
+    void InitExternalFunction();
+    bool waitForPending(int msecs) const;
+    void watchLateAnswer(const std::shared_ptr<PendingCall> &call);
+    void lateAnswer(const std::shared_ptr<PendingCall> &call);
+    void freeLibrary();
+
+    ClientLibrary m_library;
+    ApprovalFn KSCATApproval = nullptr;
+    SetNotifyFn KSCATSetNotify = nullptr;
+    ActFn KSCATSignTaken = nullptr;
+    ActFn KSCATAbort = nullptr;
+    KsnetAgent m_agent;
+    int m_holders = 0; // exchanges that took the library and have not let go of it
+    std::shared_ptr<PendingCall> m_pending;
+    int m_callTimeLimit = 180000;
+    int m_abortGrace = 5000;
+    // the agent said more of the pending call than asking for the card (one call at a time)
+    std::atomic<bool> m_pastCard{false};
+    // The last exchange let go while a given-up call still ran: the library was kept for that
+    // call alone and is freed once it ends (unless an exchange took it meanwhile).
+    bool m_freeWhenIdle = false;
+};
+
+KsnetClient &ksnetClient();
+
+// KSNET network (VANGB 1) through its client "ksnetcomm.dll" (libksnetcomm.so), loaded by each
+// run of the card or cash-receipt dialog and freed when the dialog closes. One adapter is one
+// exchange: its request and answer; what lasts beyond it is the program's KsnetClient.
+class KsnetAdapter final : public VanAdapter
+{
+public:
+    static constexpr int kBufferSize = 2048;
+    static constexpr int kAgentPort = 33000;
+    // The numbers the dialogs go by in SWModelNo: the agent's messages for a card run go to
+    // the card dialog, those of a cash-receipt run to the cash-receipt dialog.
+    static constexpr int kCardDialogWindow = VanAgent::kCardDialog;
+    static constexpr int kCashDialogWindow = VanAgent::kCashReceiptDialog;
+
+    KsnetAdapter();
+    ~KsnetAdapter() override;
+    KsnetAdapter(const KsnetAdapter &) = delete;
+    KsnetAdapter &operator=(const KsnetAdapter &) = delete;
+
+    TKSCAT_SND_PROTOCOL KSCAT_SND_PROTOCOL;
+    TKSCAT_RCV_PROTOCOL KSCAT_RCV_PROTOCOL;
+
+    bool LoadDll();
+    void InitProtocol();
+    QByteArray SetSNDProtocol() const; // four length digits and the body, ANSI bytes
+    bool SendProtocol();
+    bool SetRCVProtocol(const QByteArray &answer);
+    static QString ReturnMessage(int message);
+    int KSCreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    int KSCashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0);
+    // The dialog's close: the pending call is aborted, the signature files go, and this
+    // exchange lets go of the library. False when it was not loaded or is kept for a call.
+    bool UnLoadDll();
+
+    KsnetAgent *agent() override { return ksnetClient().agent(); }
+    void signatureTaken() override { ksnetClient().SignTaken(); }
+    bool isCallPending() const override { return ksnetClient().isCallPending(); }
+
+    // What this exchange's next request wants done with a late answer, kept with that call;
+    // taken by the next SendProtocol and cleared there.
+    using LateRun = VanLateRun;
+    bool keepForLateAnswer(VanLateRun run) override
+    {
+        m_nextRun = std::move(run);
+        return true;
+    }
+    void setLateOutlets(const VanLateOutlets &outlets) override { ksnetClient().setLateOutlets(outlets); }
+    void abortCall() override { ksnetClient().AbortPending(); }
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }
@@ -128,8 +192,6 @@ public:
     // word; -1 (the agent not reached) and -2 (the request not handed over) not sent; any other
     // (the link broke, the client stopped waiting) no word.
     static VanEnd endOfCall(int result, bool aborted, const QString &returnCode, bool pastCard = false);
-    // The agent's message `message` of the pending call (on the client's thread).
-    void noteAgentMessage(int message);
     int CreditDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey) override
     {
         return KSCreditDataSave(store, ctx, cancelledKey);
@@ -139,43 +201,17 @@ public:
         return KSCashRDataSave(store, ctx, cancelledKey);
     }
 
-    struct PendingCall;
-
 private:
+    friend class KsnetClient;
     QByteArray buildRequest(bool forLog) const;
-    bool waitForPending(int msecs) const;
-    void readAnswer(const std::shared_ptr<PendingCall> &call);
-    void watchLateAnswer(const std::shared_ptr<PendingCall> &call);
-    void lateAnswer(const std::shared_ptr<PendingCall> &call, int kind, const TKSCAT_SND_PROTOCOL &request,
-                    const AdapterContext &ctx, const LateRun &run);
+    void readAnswer(const KsnetClient::PendingCall &call);
 
-    using ApprovalFn = int32_t (*)(char *answer, const char *address, int32_t port, const char *request, int32_t length,
-                                   int32_t flags);
-    using NotifyFn = void (*)(int32_t window, int32_t message);
-    using SetNotifyFn = int32_t (*)(NotifyFn callback);
-    using ActFn = int32_t (*)();
-
-    ClientLibrary m_library;
-    ApprovalFn KSCATApproval = nullptr;
-    SetNotifyFn KSCATSetNotify = nullptr;
-    ActFn KSCATSignTaken = nullptr;
-    ActFn KSCATAbort = nullptr;
-    KsnetAgent m_agent;
     AdapterContext m_ctx;
-    std::shared_ptr<PendingCall> m_pending;
-    int m_callTimeLimit = 180000;
-    int m_abortGrace = 5000;
     int m_kind = kCardApproval;
     bool m_answered = false;
     QString m_failure; // why the last send got no answer
     LateRun m_nextRun;
     bool m_leftPending = false;
-    std::atomic<bool> m_pastCard{false}; // the agent said more of the pending call than asking for the card
     VanEnd m_end = VanEnd::NotSent;
-    // The dialog closed while a given-up call still ran: the library was kept for that call
-    // alone and is freed once it ends (unless a new run took it over meanwhile).
-    bool m_freeWhenIdle = false;
-    void freeLibrary();
+    bool m_holdsLibrary = false; // this exchange took the client's library and has not let go
 };
-
-KsnetAdapter &ksnetAdapter();

@@ -28,12 +28,6 @@ NiceAdapter::NiceAdapter()
 
 NiceAdapter::~NiceAdapter() = default;
 
-NiceAdapter &niceAdapter()
-{
-    static NiceAdapter instance;
-    return instance;
-}
-
 bool NiceAdapter::NICE_LoadDll()
 {
     if (!m_library.load({QStringLiteral("NICEVCAT")}))

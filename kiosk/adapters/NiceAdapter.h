@@ -77,5 +77,3 @@ private:
     QString m_purpose; // the cash receipt's Trade_Value of the last FillRequest
     VanEnd m_end = VanEnd::NotSent;
 };
-
-NiceAdapter &niceAdapter();

@@ -75,10 +75,28 @@ SmartroAdapter::~SmartroAdapter()
     releaseControl();
 }
 
-SmartroAdapter &smartroAdapter()
+SmartroClient &smartroClient()
 {
-    static SmartroAdapter instance;
-    return instance;
+    static SmartroClient client;
+    return client;
+}
+
+void SmartroClient::abortHeld()
+{
+    // each abort frees its control, and with it its place in the list; a request still waiting
+    // is its own run's to abort (the restart's reversal waits on this thread while a screen is up)
+    const QList<SmartroAdapter *> holders = m_holders;
+    for (SmartroAdapter *holder : holders)
+        if (m_holders.contains(holder) && !holder->m_loop)
+            holder->SmtCancel();
+}
+
+void SmartroAdapter::abortCall()
+{
+    if (m_control)
+        SmtCancel();
+    else
+        smartroClient().abortHeld();
 }
 
 bool SmartroAdapter::LoadClient()
@@ -93,11 +111,13 @@ bool SmartroAdapter::LoadClient()
     m_setTRData = reinterpret_cast<SmtVCat_SetTRData_t>(m_library.symbol("SmtVCat_SetTRData"));
     m_send = reinterpret_cast<SmtVCat_SendToVCat_t>(m_library.symbol("SmtVCat_SendToVCat"));
     m_getRes = reinterpret_cast<SmtVCat_GetResDataCount_t>(m_library.symbol("SmtVCat_GetResDataCount"));
+    // the control's events come to this exchange, whose requests it sends
     m_control = m_create(&SmartroAdapter::eventThunk, this);
     if (!m_control) {
         m_library.unload();
         return false;
     }
+    smartroClient().m_holders.append(this);
     CancelChk = QStringLiteral("Y");
     return true;
 }
@@ -117,6 +137,7 @@ void SmartroAdapter::releaseControl()
     ++m_generation; // events already queued belong to the released control
     m_free(m_control);
     m_control = nullptr;
+    smartroClient().m_holders.removeOne(this);
 }
 
 void SmartroAdapter::eventThunk(void *context, int32_t event, const char16_t *state)
@@ -368,7 +389,7 @@ bool SmartroAdapter::SendProtocol(int kind)
     m_sent = true;
     QEventLoop loop;
     SystemWaitClock systemClock;
-    WaitClock &limit = m_clock ? *m_clock : systemClock;
+    WaitClock &limit = smartroClient().clock() ? *smartroClient().clock() : systemClock;
     m_outcome = Outcome::Waiting;
     m_aborting = false;
     m_loop = &loop;

@@ -4,6 +4,7 @@
 #include "adapters/SmartroVCatApi.h"
 #include "adapters/VanAdapter.h"
 
+#include <QList>
 #include <QObject>
 #include <atomic>
 #include <functional>
@@ -43,6 +44,28 @@ SmartroTiming smartroTimingSetting();
 // never released inside its own callback.
 class QTimer;
 class WaitClock;
+class SmartroAdapter;
+
+// What the Smartro network keeps beyond one exchange: the clock the requests' limits run on, and
+// which exchanges hold a control, so that the dialogs' cancel reaches a control through any
+// adapter. Each exchange makes, uses and frees its own control (its requests and its events).
+class SmartroClient
+{
+public:
+    // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
+    void setClock(WaitClock *clock) { m_clock = clock; }
+    WaitClock *clock() const { return m_clock; }
+    // Every control an exchange still holds after its request is aborted ("9901") and freed; a
+    // request still waiting for its answer is left to its own run.
+    void abortHeld();
+
+private:
+    friend class SmartroAdapter;
+    WaitClock *m_clock = nullptr;
+    QList<SmartroAdapter *> m_holders; // the exchanges holding a control, oldest first
+};
+
+SmartroClient &smartroClient();
 
 class SmartroAdapter final : public VanAdapter
 {
@@ -80,7 +103,9 @@ public:
     // The status line: agent states and error hints, as they come.
     std::function<void(const QString &)> onStatus;
     void setStatusLine(std::function<void(const QString &)> line) override { onStatus = std::move(line); }
-    void abortCall() override { SmtCancel(); }
+    // This exchange's own control when it holds one; else what the network's exchanges hold (the
+    // dialogs' cancel outside a run comes through an adapter of its own).
+    void abortCall() override;
     // The card's purchasing company as the agent names it.
     QString cardNameOnReceipt(const VanAnswer &) const override { return SMT_RCV_PROTOCOL.RcvPurchase.mid(4, 13); }
     QString statusText() const { return m_status; }
@@ -95,8 +120,6 @@ public:
     void FillRequest(const VanRequest &request) override;
     // Sends and waits (its time limit, the dialog's cancel) for the completion event.
     bool SendProtocol(int kind) override;
-    // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
-    void setClock(WaitClock *clock) { m_clock = clock; }
     VanAnswer answer(int kind) const override;
     // Sent, then ended by the time limit or the cancel button without any word of the agent, or
     // with the agent's answer to the abort ("9902") after its last state said more than asking
@@ -127,6 +150,7 @@ public:
     }
 
 private:
+    friend class SmartroClient;
     enum class Outcome { Waiting, Approved, Declined, Cancelled, TimedOut };
     static void eventThunk(void *context, int32_t event, const char16_t *state);
     void handleEvent(int generation, int event, const QString &state);
@@ -153,7 +177,6 @@ private:
     bool m_aborting = false; // the waiting request was aborted
     Outcome m_abortReason = Outcome::Cancelled;
     QTimer *m_abortLimit = nullptr;
-    WaitClock *m_clock = nullptr;
     SmartroTiming m_timing;
     AdapterContext m_ctx;
     int m_kind = kCardApproval;
@@ -168,5 +191,3 @@ private:
     QString m_status;
     QString m_purpose;
 };
-
-SmartroAdapter &smartroAdapter();

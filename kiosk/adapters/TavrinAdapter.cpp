@@ -29,20 +29,18 @@ const QString kTooLong = QStringLiteral("요청 전문 데이터 오류");
 
 } // namespace
 
-TavrinAdapter::TavrinAdapter()
+TavrinClient::TavrinClient()
     : m_library(QStringLiteral("tavrinlink.dll"))
 {
 }
 
-TavrinAdapter::~TavrinAdapter() = default;
-
-TavrinAdapter &tavrinAdapter()
+TavrinClient &tavrinClient()
 {
-    static TavrinAdapter instance;
+    static TavrinClient instance;
     return instance;
 }
 
-bool TavrinAdapter::Tavrin_LoadDll()
+bool TavrinClient::load()
 {
     if (!m_library.load({QStringLiteral("TavrinDaemonRun"), QStringLiteral("TavrinDaemonTrans")}))
         return false;
@@ -53,7 +51,7 @@ bool TavrinAdapter::Tavrin_LoadDll()
     return true;
 }
 
-bool TavrinAdapter::Tavrin_UnLoadDll()
+bool TavrinClient::unload()
 {
     if (m_busy) {
         // the worker still runs inside the library: it must stay mapped
@@ -63,6 +61,23 @@ bool TavrinAdapter::Tavrin_UnLoadDll()
     m_run = nullptr;
     m_trans = nullptr;
     return m_library.unload();
+}
+
+TavrinAdapter::TavrinAdapter()
+    : m_client(tavrinClient())
+{
+}
+
+TavrinAdapter::~TavrinAdapter() = default;
+
+bool TavrinAdapter::Tavrin_LoadDll()
+{
+    return m_client.load();
+}
+
+bool TavrinAdapter::Tavrin_UnLoadDll()
+{
+    return m_client.unload();
 }
 
 void TavrinAdapter::Tavrin_InitProtocol(int kind, const AdapterContext &ctx)
@@ -199,11 +214,11 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
     auto &rcv = Tavrin_RCV_PROTOCOL;
     m_answered = false;
     m_end = VanEnd::NotSent;
-    if (!m_library.isLoaded() || !m_trans) {
+    if (!m_client.isLoaded() || !m_client.m_trans) {
         rcv.Message1 = QString::fromUtf8(kModuleLoadFailed);
         return false;
     }
-    if (m_busy.exchange(true)) {
+    if (m_client.m_busy.exchange(true)) {
         SetErrorLog(QStringLiteral("Tavrin: second exchange refused while one runs"));
         rcv.Message1 = kBusy;
         return false;
@@ -212,7 +227,7 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
     {
         std::atomic<bool> &flag;
         ~Reset() { flag = false; }
-    } reset{m_busy};
+    } reset{m_client.m_busy};
 
     const QByteArray frame = Tavrin_SetProtocol(kind);
     SetErrorLog(QStringLiteral("Tavrin 요청(%1): ").arg(kind)
@@ -226,7 +241,7 @@ bool TavrinAdapter::Tavrin_SendProtocol(int kind)
     std::memcpy(request.data(), frame.constData(), size_t(frame.size()));
 
     letPendingMessagesRun(10);
-    const TransFn trans = m_trans;
+    const TavrinClient::TransFn trans = m_client.m_trans;
     const int32_t length = int32_t(frame.size());
     const int result = runOnWorker([&] { return trans(request.data(), length, answer.data()); });
     parseAnswer(readAnswer(answer.data(), kBufferSize), result);

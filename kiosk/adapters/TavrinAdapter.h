@@ -31,9 +31,38 @@ struct TTavrin_RCV_PROTOCOL
         PrintMessage3, PrintMessage4, TradeType, CustomerSign, SignData, Reserve;
 };
 
-// Tavrin network (VANGB 10) through the bridge library tavrinlink, loaded once at start-up.
-// The exchange runs on a worker thread while the caller waits in a local event loop, so the
-// kiosk's timers and sockets keep running; a second exchange while one runs is refused.
+// What the Tavrin network keeps between exchanges: the bridge library tavrinlink, loaded once
+// at start-up for the whole run, and the one exchange it takes at a time. Every TavrinAdapter
+// sends through it; an adapter going away leaves it loaded.
+class TavrinClient
+{
+public:
+    TavrinClient();
+    TavrinClient(const TavrinClient &) = delete;
+    TavrinClient &operator=(const TavrinClient &) = delete;
+
+    // Loads the library and starts its daemon link (TavrinDaemonRun).
+    bool load();
+    // Refused while an exchange runs: the worker is still inside the library.
+    bool unload();
+    bool isLoaded() const { return m_library.isLoaded(); }
+    bool isBusy() const { return m_busy; }
+
+private:
+    friend class TavrinAdapter;
+    using RunFn = int32_t (*)();
+    using TransFn = int32_t (*)(const char *request, int32_t length, char *answer);
+    ClientLibrary m_library;
+    RunFn m_run = nullptr;
+    TransFn m_trans = nullptr;
+    std::atomic<bool> m_busy{false};
+};
+
+TavrinClient &tavrinClient();
+
+// Tavrin network (VANGB 10): one exchange's request and answer, sent through the network's
+// client. The exchange runs on a worker thread while the caller waits in a local event loop, so
+// the kiosk's timers and sockets keep running; a second exchange while one runs is refused.
 class TavrinAdapter final : public VanAdapter
 {
 public:
@@ -49,8 +78,8 @@ public:
 
     bool Tavrin_LoadDll();
     bool Tavrin_UnLoadDll();
-    bool isLoaded() const { return m_library.isLoaded(); }
-    bool isBusy() const { return m_busy; }
+    bool isLoaded() const { return m_client.isLoaded(); }
+    bool isBusy() const { return m_client.isBusy(); }
     void Tavrin_InitProtocol(int kind, const AdapterContext &ctx);
     QByteArray Tavrin_SetProtocol(int kind) const; // the request frame in ANSI bytes
     bool Tavrin_SendProtocol(int kind);
@@ -92,14 +121,7 @@ public:
 private:
     QByteArray buildFrame(int kind, bool forLog) const;
 
-    using RunFn = int32_t (*)();
-    using TransFn = int32_t (*)(const char *request, int32_t length, char *answer);
-    ClientLibrary m_library;
-    RunFn m_run = nullptr;
-    TransFn m_trans = nullptr;
-    std::atomic<bool> m_busy{false};
+    TavrinClient &m_client;
     bool m_answered = false; // the last exchange produced an answer (result 1 or more)
     VanEnd m_end = VanEnd::NotSent;
 };
-
-TavrinAdapter &tavrinAdapter();

@@ -19,12 +19,12 @@ VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QStri
 
 bool VanClientStartUp(int VANGB)
 {
-    VanAdapter *adapter = adapterFor(VANGB);
+    const std::unique_ptr<VanAdapter> adapter = newVanExchange(VANGB);
     return adapter ? adapter->startUp() : true;
 }
 
 void VanClientShutDown(int VANGB)
 {
-    if (VanAdapter *adapter = adapterFor(VANGB))
+    if (const std::unique_ptr<VanAdapter> adapter = newVanExchange(VANGB))
         adapter->shutDown();
 }

@@ -44,13 +44,14 @@ struct VanVerdict
 VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount);
 
 // What a run wants done with the late answer of a call given up at its time limit, kept with
-// that call: the row a late cancellation cancels, its store (which also settles the run's own
-// record, in the same transaction; the new row's key or 0), and the end of a late call that
-// brought no approval (`answered` false: no word at all).
+// that call (the run and its adapter may be long gone when it comes): the row a late
+// cancellation cancels, its store (which also settles the run's own record, in the same
+// transaction; the new row's key or 0; `answer` is the late approval), and the end of a late
+// call that brought no approval (`answered` false: no word at all).
 struct VanLateRun
 {
     int cancelledKey = 0;
-    std::function<int(const std::function<int(ApprovalStore &)> &save)> store;
+    std::function<int(const std::function<int(ApprovalStore &)> &save, const VanAnswer &answer)> store;
     std::function<void(bool answered, const QString &message)> ended;
 };
 
@@ -79,6 +80,13 @@ signals:
 // (LoadClient when loadsPerRun), InitProtocol, FillRequest, SendProtocol, answer, and on an
 // approval CreditDataSave or CashRDataSave; the dialog's close calls UnloadClient when
 // loadsPerRun. Each network's class also offers its own routines under their own names.
+//
+// An adapter is one exchange's (newVanExchange): the request it fills and the answer it reads
+// are that payment's, cancellation's or reversal's alone, and go with it. What a network keeps
+// between exchanges (a client loaded once for the whole run, a call left running, the agent,
+// the outlets of late answers) is the network's client, shared by all its adapters: the
+// network-wide calls below (startUp, shutDown, setLateOutlets, agent, abortCall of what the
+// client still holds) act on it, whichever adapter makes them.
 class VanAdapter
 {
 public:
@@ -133,11 +141,6 @@ public:
         Q_UNUSED(kind);
         return {};
     }
-    // An adapter of the same network with records of its own, for the time-out cancellation the
-    // running kiosk sends beside whatever dialog is up (the dialogs' records stay as they are);
-    // nullptr where the network has no such cancellation.
-    virtual std::unique_ptr<VanAdapter> ownInstance() const { return nullptr; }
-
     // What the dialogs and the run ask of a network beyond the exchange; each default is what a
     // network without the thing does.
 
@@ -188,10 +191,11 @@ public:
     virtual int CashRDataSave(ApprovalStore &store, const AdapterContext &ctx, int cancelledKey = 0) = 0;
 };
 
-// The adapter of the network `VANGB` selects (one program-wide instance per network, named by
-// its row in adapters/VanNetworks.cpp), or nullptr when it selects none: the dialogs then call
-// nothing and store nothing.
-VanAdapter *adapterFor(int VANGB);
+// A new adapter, for one exchange, of the network `VANGB` selects (its row in
+// adapters/VanNetworks.cpp), or nullptr when it selects none: the dialogs then call nothing and
+// store nothing.
+std::unique_ptr<VanAdapter> newVanExchange(int VANGB);
+bool hasVanNetwork(int VANGB);
 
 // Start-up and shutdown of the data module: the selected network's startUp() / shutDown().
 bool VanClientStartUp(int VANGB);

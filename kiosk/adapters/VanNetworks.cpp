@@ -15,9 +15,9 @@
 
 namespace {
 
-template <auto instance> VanAdapter &adapterOf()
+template <class Adapter> std::unique_ptr<VanAdapter> exchangeOf()
 {
-    return instance();
+    return std::make_unique<Adapter>();
 }
 
 using Kind = VanDialogKind;
@@ -26,25 +26,25 @@ using Vorla = VorlaTaxFree;
 
 // clang-format off
 const VanNetworkRow kNetworks[] = {
-    {VanNetwork::KSNET, {1}, "KSNET", &adapterOf<ksnetAdapter>, Kind::Agent, Wait::ItsOwn,
+    {VanNetwork::KSNET, {1}, "KSNET", &exchangeOf<KsnetAdapter>, Kind::Agent, Wait::ItsOwn,
      Vorla::Deducted, "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)", {}},
-    {VanNetwork::FirstData, {2}, "FIRST DATA", &adapterOf<firstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
+    {VanNetwork::FirstData, {2}, "FIRST DATA", &exchangeOf<FirstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
      Vorla::Deducted, "FirstDataAdapter::endOfExecute", {}},
-    {VanNetwork::NICE, {3}, "NICE", &adapterOf<niceAdapter>, Kind::Plain, Wait::Blocks,
+    {VanNetwork::NICE, {3}, "NICE", &exchangeOf<NiceAdapter>, Kind::Plain, Wait::Blocks,
      Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure", {}},
     // JTNet's code table names only "0000" (approved): no answer of it says a charge is not there.
-    {VanNetwork::JTNet, {4}, "JTNet", &adapterOf<jtnetAdapter>, Kind::Plain, Wait::Blocks,
+    {VanNetwork::JTNet, {4}, "JTNet", &exchangeOf<JtnetAdapter>, Kind::Plain, Wait::Blocks,
      Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)", {},
      JtnetAdapter::kTurnWaitSeconds + JtnetAdapter::kClientWaitSeconds},
-    {VanNetwork::KIS, {6, 16, 26}, "KIS", &adapterOf<kisAdapter>, Kind::OneCall, Wait::Blocks,
+    {VanNetwork::KIS, {6, 16, 26}, "KIS", &exchangeOf<KisAdapter>, Kind::OneCall, Wait::Blocks,
      Vorla::Deducted, "KisAdapter::endOfReturn", {}},
-    {VanNetwork::DAOU, {9}, "DAOU", &adapterOf<daouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
+    {VanNetwork::DAOU, {9}, "DAOU", &exchangeOf<DaouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
      Vorla::Deducted, "DaouAdapter::endOfAgentCode", {}},
-    {VanNetwork::Tavrin, {10}, "Tavrin", &adapterOf<tavrinAdapter>, Kind::Plain, Wait::ItsOwn,
+    {VanNetwork::Tavrin, {10}, "Tavrin", &exchangeOf<TavrinAdapter>, Kind::Plain, Wait::ItsOwn,
      Vorla::Deducted, "TavrinAdapter::endOf", {}},
-    {VanNetwork::Smartro, {11}, "Smartro", &adapterOf<smartroAdapter>, Kind::Control, Wait::ItsOwn,
+    {VanNetwork::Smartro, {11}, "Smartro", &exchangeOf<SmartroAdapter>, Kind::Control, Wait::ItsOwn,
      Vorla::Deducted, "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode", {}},
-    {VanNetwork::KOVAN, {12}, "KOVAN", &adapterOf<kovanAdapter>, Kind::Lingering, Wait::Blocks,
+    {VanNetwork::KOVAN, {12}, "KOVAN", &exchangeOf<KovanAdapter>, Kind::Lingering, Wait::Blocks,
      Vorla::Deducted, "KOVAN_ResultText, KovanAdapter::endOf", {}},
 };
 // clang-format on
@@ -130,10 +130,15 @@ VanNetwork vanNetworkFor(int VANGB)
     return row ? row->id : VanNetwork::None;
 }
 
-VanAdapter *adapterFor(int VANGB)
+bool hasVanNetwork(int VANGB)
+{
+    return networkRow(VANGB) != nullptr;
+}
+
+std::unique_ptr<VanAdapter> newVanExchange(int VANGB)
 {
     const VanNetworkRow *row = networkRow(VANGB);
-    return row ? &row->adapter() : nullptr;
+    return row ? row->newExchange() : nullptr;
 }
 
 QList<VanAgent *> networkAgents()
@@ -141,7 +146,7 @@ QList<VanAgent *> networkAgents()
     QList<VanAgent *> agents;
     for (const VanNetworkRow &row : kNetworks)
         if (row.rules().agentSpeaks)
-            if (VanAgent *agent = row.adapter().agent())
+            if (VanAgent *agent = row.newExchange()->agent())
                 agents << agent;
     return agents;
 }
@@ -167,5 +172,5 @@ bool vorlaKeepsTaxFree(int VANGB)
 void setVanLateOutlets(const VanLateOutlets &outlets)
 {
     for (const VanNetworkRow &row : kNetworks)
-        row.adapter().setLateOutlets(outlets);
+        row.newExchange()->setLateOutlets(outlets);
 }

@@ -3,6 +3,8 @@
 #include "adapters/VanTypes.h"
 
 #include <QList>
+
+#include <memory>
 #include <span>
 
 class VanAdapter;
@@ -71,9 +73,12 @@ struct VanCode
 struct VanNetworkRow
 {
     VanNetwork id;
-    QList<int> VANGB;         // the setting's values that select it
-    const char *name;         // as staff read it (the payment checks)
-    VanAdapter &(*adapter)(); // its program-wide adapter
+    QList<int> VANGB; // the setting's values that select it
+    const char *name; // as staff read it (the payment checks)
+    // A new adapter of the network for one exchange (a payment, a cancellation, a reversal): it
+    // holds that exchange's request and answer; the client library and what the network keeps
+    // between exchanges are the network's, shared by every adapter of it.
+    std::unique_ptr<VanAdapter> (*exchange)();
     VanDialogKind dialog;
     VanCallWait call;
     VorlaTaxFree vorlaTaxFree;
@@ -88,6 +93,7 @@ struct VanNetworkRow
     int reversalCallSeconds = 0;
 
     const VanDialogRules &rules() const { return dialogRules(dialog); }
+    std::unique_ptr<VanAdapter> newExchange() const { return exchange(); }
     // The entry of `code` (blanks around it dropped) in notCharged; nullptr when it is none.
     const VanCode *notChargedBy(const QString &code) const;
 };
@@ -113,6 +119,6 @@ bool sendsOnWorker(VanNetwork network);
 // values that select none, 7 keeps the tax-free part too.
 bool vorlaKeepsTaxFree(int VANGB);
 
-// Hands the outlets of late answers to every network's adapter (start-up), or takes them back
+// Hands the outlets of late answers to every network's client (start-up), or takes them back
 // with empty ones (shutdown).
 void setVanLateOutlets(const VanLateOutlets &outlets);

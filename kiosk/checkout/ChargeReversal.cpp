@@ -64,24 +64,20 @@ bool ChargeReversal::prepare(QSqlDatabase db, const payintent::Intent &i)
         log(i, QStringLiteral("the card network changed since, not reversed"));
         return false;
     }
-    const VanAdapter *network = adapterFor(ctx.VANGB);
     VanRequest original;
     original.kind = kCardApproval;
     original.total = i.amount;
     bool months = false;
     original.installment = keys.value(QStringLiteral("months")).toInt(&months);
-    if (!network || i.amount <= 0 || !months || original.installment < 0 || original.installment > 99
+    if (!hasVanNetwork(ctx.VANGB) || i.amount <= 0 || !months || original.installment < 0 || original.installment > 99
         || !amount(keys, "supply", i.amount, &original.supply) || !amount(keys, "vat", i.amount, &original.vat)
         || !amount(keys, "taxFree", i.amount, &original.taxFree)
         || !amount(keys, "service", i.amount, &original.service)) {
         log(i, QStringLiteral("record not readable, not reversed"));
         return false;
     }
-    m_adapter = network->ownInstance();
-    if (!m_adapter) {
-        log(i, QStringLiteral("no cancellation of this request, not reversed"));
-        return false;
-    }
+    // an adapter of its own: whatever dialog is up keeps its request and answer
+    m_adapter = newVanExchange(ctx.VANGB);
     // the terminal that was asked, should the setting have changed since
     const QString terminal = keys.value(QStringLiteral("terminal"));
     if (!terminal.isEmpty())

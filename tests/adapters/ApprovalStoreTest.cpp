@@ -65,7 +65,7 @@ protected:
     StandinFolder folder;
     TestDatabase db;
     AdapterContext ctx;
-    TavrinAdapter &tavrin = tavrinAdapter();
+    TavrinAdapter tavrin;
 };
 
 VanRequest cardAmounts()
@@ -169,7 +169,7 @@ TEST_F(ApprovalStoreTest, CashReceiptApprovalAndCancellationWithNice)
     folder.script(StandinFolder::kNice, {{1, fsJoin(answer)}, {1, fsJoin(cancelAnswer)}});
     // another kiosk's receipt with the same key must stay untouched
     ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HCASHRECPAPPR (REGNO, VANFEE, APPRGB) VALUES (1, 3, '01')")));
-    NiceAdapter &nice = niceAdapter();
+    NiceAdapter nice;
     SqlApprovalStore store(db.db());
 
     VanRequest r;

@@ -97,15 +97,33 @@ TEST(ClientLibrary, MissingGarbageOrIncompleteLibraryIsAFailedLoad)
     EXPECT_FALSE(nice.unload());
 }
 
+TEST(ClientLibrary, TwoHoldersOfOneLibraryEachKeepItUntilTheyLetGo)
+{
+    StandinFolder folder;
+    folder.installNice();
+    const QString name = QStringLiteral("C:\\NICEVCAT\\NVCAT.dll");
+    ClientLibrary dialog(name), reversal(name);
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(name));
+    ASSERT_TRUE(dialog.load({QStringLiteral("NICEVCAT")}));
+    ASSERT_TRUE(reversal.load({QStringLiteral("NICEVCAT")}));
+    EXPECT_TRUE(reversal.unload());
+    EXPECT_TRUE(ClientLibrary::loadedInProcess(name)); // the dialog's hold stays
+    EXPECT_NE(dialog.symbol("NICEVCAT"), nullptr);
+    EXPECT_TRUE(dialog.unload());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(name));
+}
+
 TEST(VanDispatch, VangbSelectsTheAdapter)
 {
-    EXPECT_EQ(adapterFor(10)->network(), VanNetwork::Tavrin);
-    EXPECT_EQ(adapterFor(3)->network(), VanNetwork::NICE);
-    for (int none : {0, 5, 7, 8, 13, -1})
-        EXPECT_EQ(adapterFor(none), nullptr) << none;
+    EXPECT_EQ(newVanExchange(10)->network(), VanNetwork::Tavrin);
+    EXPECT_EQ(newVanExchange(3)->network(), VanNetwork::NICE);
+    for (int none : {0, 5, 7, 8, 13, -1}) {
+        EXPECT_EQ(newVanExchange(none), nullptr) << none;
+        EXPECT_FALSE(hasVanNetwork(none)) << none;
+    }
     EXPECT_EQ(vanNetworkFor(16), VanNetwork::KIS);
-    EXPECT_FALSE(adapterFor(10)->loadsPerRun());
-    EXPECT_TRUE(adapterFor(3)->loadsPerRun());
+    EXPECT_FALSE(newVanExchange(10)->loadsPerRun());
+    EXPECT_TRUE(newVanExchange(3)->loadsPerRun());
 }
 
 TEST(VanDispatch, StartUpLoadsTavrinOnlyAndReportsAMissingLibrary)
@@ -123,7 +141,7 @@ TEST(VanDispatch, StartUpLoadsTavrinOnlyAndReportsAMissingLibrary)
     ASSERT_TRUE(VanClientStartUp(10));
     EXPECT_EQ(folder.read(QStringLiteral("libtavrinlink.run")), QByteArray("TavrinDaemonRun\n"));
     VanClientShutDown(10);
-    EXPECT_FALSE(tavrinAdapter().isLoaded());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("tavrinlink.dll")));
 }
 
 // What an answer says of its amount: nothing, a number (leading zeros and thousands separators

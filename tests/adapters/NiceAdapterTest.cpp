@@ -65,7 +65,7 @@ protected:
     }
 
     StandinFolder folder;
-    NiceAdapter &n = niceAdapter();
+    NiceAdapter n;
 };
 
 } // namespace

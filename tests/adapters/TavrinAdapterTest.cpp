@@ -60,7 +60,7 @@ protected:
 
     StandinFolder folder;
     AdapterContext ctx;
-    TavrinAdapter &t = tavrinAdapter();
+    TavrinAdapter t;
 };
 
 VanRequest request(int kind)
@@ -242,21 +242,26 @@ TEST_F(TavrinTest, AnswerIsReadUpToItsFirstZeroAndNeverBeyondTheBuffer)
     EXPECT_EQ(t.Tavrin_RCV_PROTOCOL.CardBin, QStringLiteral("9411"));
 }
 
+// The client takes one exchange at a time, whichever adapter asks: a second exchange (another
+// payment's adapter, filled while the first call runs) is refused and changes nothing of the first.
 TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
 {
     // the first call answers only when the ticks let it
     folder.script(StandinFolder::kTavrin,
                   {{1, tavrinFrame(approvedItems()), StandinFolder::kHeld}, {1, tavrinFrame(approvedItems())}});
     ASSERT_TRUE(t.Tavrin_LoadDll());
+    TavrinAdapter second;
     int ticks = 0;
     bool secondResult = true;
     QTimer timer;
     timer.setInterval(20);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (++ticks == 3) {
-            EXPECT_TRUE(t.isBusy());
-            secondResult = t.Tavrin_SendProtocol(kCardApproval);
-            EXPECT_FALSE(t.Tavrin_UnLoadDll()); // the library stays while the worker is inside it
+            EXPECT_TRUE(second.isBusy());
+            second.Tavrin_InitProtocol(kCardCancel, ctx);
+            second.FillRequest(request(kCardCancel));
+            secondResult = second.Tavrin_SendProtocol(kCardCancel);
+            EXPECT_FALSE(second.Tavrin_UnLoadDll()); // the library stays while the worker is inside it
         }
         if (ticks == 5)
             folder.release(StandinFolder::kTavrin, 1);
@@ -266,7 +271,11 @@ TEST_F(TavrinTest, ExchangeRunsOnAWorkerWhileTimersRunAndASecondCallIsRefused)
     timer.stop();
     EXPECT_GE(ticks, 5);
     EXPECT_FALSE(secondResult);
+    EXPECT_EQ(second.Tavrin_RCV_PROTOCOL.Message1, QStringLiteral("이전 거래를 처리중입니다"));
+    EXPECT_FALSE(second.answer(kCardCancel).approved);
     EXPECT_EQ(t.Tavrin_RCV_PROTOCOL.Code, QStringLiteral("0000"));
+    EXPECT_TRUE(t.answer(kCardApproval).approved);
+    EXPECT_EQ(folder.request(StandinFolder::kTavrin, 1), StandinFolder::golden(QStringLiteral("tavrin_kind0.bin")));
     EXPECT_FALSE(folder.hasRequest(StandinFolder::kTavrin, 2));
     EXPECT_FALSE(t.isBusy());
 }

@@ -33,14 +33,15 @@ TEST(VanNetworks, EachSettingValueIdAndNameBelongsToOneRow)
 
 TEST(VanNetworks, EachRowsAdapterIsItsOwnNetworksAndItsValuesSelectIt)
 {
-    QSet<const VanAdapter *> adapters;
     for (const VanNetworkRow &row : vanNetworks()) {
-        VanAdapter &adapter = row.adapter();
-        EXPECT_EQ(adapter.network(), row.id) << row.name;
-        EXPECT_FALSE(adapters.contains(&adapter)) << row.name;
-        adapters.insert(&adapter);
+        const std::unique_ptr<VanAdapter> adapter = row.newExchange();
+        ASSERT_NE(adapter, nullptr) << row.name;
+        EXPECT_EQ(adapter->network(), row.id) << row.name;
+        // every exchange has an adapter of its own
+        EXPECT_NE(row.newExchange().get(), adapter.get()) << row.name;
         for (int value : row.VANGB) {
-            EXPECT_EQ(adapterFor(value), &adapter) << row.name << " " << value;
+            EXPECT_TRUE(hasVanNetwork(value)) << row.name << " " << value;
+            EXPECT_EQ(newVanExchange(value)->network(), row.id) << row.name << " " << value;
             EXPECT_EQ(vanNetworkFor(value), row.id) << value;
         }
         EXPECT_EQ(networkRow(row.id), &row);

@@ -49,11 +49,7 @@ protected:
         rec.ORDER_TIME = QStringLiteral("20240305142500");
         rec.ORDNO = 17;
     }
-    void TearDown() override
-    {
-        jtnetAdapter().UnloadClient();
-        resetSettings();
-    }
+    void TearDown() override { resetSettings(); }
 
     // A 9,000-won card approval sent to the network as the card dialog sends it, its record
     // written first; the network answers `answer`, which the kiosk never reads: it stopped.
@@ -64,7 +60,7 @@ protected:
         r.kind = kCardApproval;
         r.total = 9000, r.supply = 8182, r.vat = 818, r.installment = 0;
         const AdapterContext ctx = adapterContextFromSettings();
-        JtnetAdapter &jt = jtnetAdapter();
+        JtnetAdapter jt;
         EXPECT_TRUE(jt.LoadClient());
         jt.InitProtocol(kCardApproval, ctx);
         jt.FillRequest(r);

@@ -333,9 +333,9 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
     const Readings &n = *readings().constFind(network.id);
     const int VANGB = network.VANGB.first();
     settings().VANGB = VANGB;
-    if (!network.adapter().loadsPerRun()) {
+    if (!network.newExchange()->loadsPerRun()) {
         // its library stays loaded from start-up: loaded afresh as the program does
-        network.adapter().shutDown();
+        VanClientShutDown(VANGB);
         ASSERT_TRUE(VanClientStartUp(VANGB));
     }
     for (const Case &c : table(n)) {

@@ -36,8 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        ksnetAdapter().setCallTimeLimit(180000);
-        ksnetAdapter().setAbortGrace(5000);
+        ksnetClient().setCallTimeLimit(180000);
+        ksnetClient().setAbortGrace(5000);
         PaymentDialogFixture::TearDown();
     }
     VanRunResult cancel(int VANGB, int cancelledKey)
@@ -154,7 +154,7 @@ TEST_F(CardCancelOnce, WhatIsOnRecordDecidesTheNextPress)
 // stays open, so a press meanwhile asks nothing; a late end without any word goes to staff.
 TEST_F(CardCancelOnce, AKsnetCancellationAnsweredLateIsStoredAgainstItsSale)
 {
-    KsnetAdapter &ks = ksnetAdapter();
+    KsnetClient &ks = ksnetClient();
     ks.setCallTimeLimit(200);
     ks.setAbortGrace(50);
     folder.scriptFor(1, {{1, ksnetAnswer(QStringLiteral("0000"))}, {0, {}}});
@@ -189,7 +189,7 @@ TEST_F(CardCancelOnce, AKsnetCancellationAnsweredLateIsStoredAgainstItsSale)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
     // the dialog closed while the call still ran: the library kept for it goes once it ended,
     // so the next run loads its own again
-    EXPECT_FALSE(ks.isLoaded());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("ksnetcomm.dll")));
 }
 
 // A Smartro agent that says nothing to a cancellation, nor to its abort: of unknown outcome, with
@@ -201,8 +201,8 @@ TEST_F(CardCancelOnce, ASilentSmartroCancellationIsOfUnknownOutcome)
     ReadServersIni(); // as the kiosk reads it at start
     folder.write(QStringLiteral("libSmtSndRcvVCAT.script"), "7|state=1I\n");
     TestWaitClock clock;
-    smartroAdapter().setClock(&clock);
-    const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
+    smartroClient().setClock(&clock);
+    const auto realClock = qScopeGuard([] { smartroClient().setClock(nullptr); });
     QTimer limit; // the request waits in a loop of its own: its limit is passed from inside it
     QObject::connect(&limit, &QTimer::timeout, [&] {
         if (clock.wakeAt >= 0 && folder.read(QStringLiteral("libSmtSndRcvVCAT.calls")).contains("> state|1I"))

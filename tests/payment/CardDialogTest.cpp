@@ -486,7 +486,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
         QSignalSpy finished(&dialog, &QDialog::finished);
         // inside the call: let the screen tick a while, press cancel, look again
         int ticks = 0, ticksInCall = 0;
-        bool closedUnderTheCall = true, stillRunning = false;
+        bool closedUnderTheCall = true, stillRunning = false, loadedInTheCall = false;
         QTimer during;
         QObject::connect(&during, &QTimer::timeout, [&] {
             ++ticks;
@@ -498,6 +498,7 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
             if (ticksInCall == 12) {
                 closedUnderTheCall = !finished.isEmpty();
                 stillRunning = dialog.isApproving();
+                loadedInTheCall = ClientLibrary::loadedInProcess(QStringLiteral("C:\\NICEVCAT\\NVCAT.dll"));
                 folder.release(folder.baseFor(3), call); // now the call returns
             }
         });
@@ -506,9 +507,11 @@ TEST_F(PaymentDialogFixture, CancelDuringAWorkerCallTakesEffectWhenTheCallReturn
         during.stop();
         EXPECT_FALSE(closedUnderTheCall);
         EXPECT_TRUE(stillRunning);
+        EXPECT_TRUE(loadedInTheCall);
         EXPECT_GE(ticksInCall, 12);
         EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), c.rows);
-        EXPECT_FALSE(niceAdapter().isLoaded()); // the per-run client went with the dialog
+        // the per-run client went with the dialog
+        EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("C:\\NICEVCAT\\NVCAT.dll")));
     }
 }
 
@@ -607,8 +610,8 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     // The request's limit runs on the test's clock: it passes once the screen shows the
     // agent's state, however long that takes.
     TestWaitClock clock;
-    smartroAdapter().setClock(&clock);
-    const auto realClock = qScopeGuard([] { smartroAdapter().setClock(nullptr); });
+    smartroClient().setClock(&clock);
+    const auto realClock = qScopeGuard([] { smartroClient().setClock(nullptr); });
     TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
     QString stateSeen;
@@ -637,6 +640,34 @@ TEST_F(PaymentDialogFixture, SilentSmartroAgentLeavesTheDialogOpenWithTheStaffTe
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     dialog.Image2Click();
     EXPECT_EQ(dialog.result(), 2);
+}
+
+// The agent's refusal of the card leaves the control with the dialog for another try; the
+// customer's cancel then ends the agent's transaction ("9901") and frees the control.
+TEST_F(PaymentDialogFixture, CancelAfterASmartroRefusalEndsTheAgentsTransaction)
+{
+    settings().VANGB = 11;
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroPauseMs=0\r\n");
+    ReadServersIni(); // as the kiosk reads it at start
+    folder.scriptFor(
+        11, {{7, smartroApproval(QStringLiteral("0102"), QString(), QStringLiteral("12000"), QStringLiteral("FE"))}});
+    TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
+    saleFields(dialog, 12000);
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    const auto calls = [&] { return QString::fromUtf8(folder.requests(11)).split(QLatin1Char('\n')); };
+    EXPECT_TRUE(
+        waitUntil([&] { return calls().contains(QStringLiteral("GetResDataCount|7|17")) && !dialog.isApproving(); }));
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_FALSE(calls().contains(QStringLiteral("SetTRData|1|9901")));
+    ASSERT_TRUE(fingerTouch(dialog.Image2));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), 2);
+    const QStringList after = calls();
+    const qsizetype abort = after.indexOf(QStringLiteral("SetTRData|1|9901"));
+    ASSERT_GE(abort, 0) << after.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(after.mid(abort + 3, 2), QStringList({"SendToVCat|127.0.0.1|13855|30", "Free"}));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "adapters/DaouAdapter.h"
+#include "adapters/ClientLibrary.h"
 #include "adapters/KovanAdapter.h"
 #include "payment/card/TfmCASH_02.h"
 #include "payment/card/TfmCASH_03.h"
@@ -134,7 +134,8 @@ TEST_F(CashReceipt, ApprovalStoresTheReceiptWithTheOpenOrdersKeyAndItsKindWord)
         const QByteArray requests = folder.requests(c.VANGB);
         EXPECT_TRUE(requests.contains(c.requested)) << requests.toStdString();
     }
-    EXPECT_FALSE(daouAdapter().isLoaded()); // the cash-receipt dialog frees DAOU's client too
+    // the cash-receipt dialog frees DAOU's client too
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("DaouVP.dll")));
 }
 
 // What the dialog puts into a request from the number typed and the kind: Smartro's use code,
@@ -472,15 +473,14 @@ TEST_F(CashReceipt, KindDialogRunsKeypadAndNetworkAndStaysOpenWhenTheKeypadIsCan
 
 TEST(KovanLog, IdentityNumberIsMaskedAndItsPaddingKept)
 {
-    TKOVAN_SND_PROTOCOL &s = kovanAdapter().KOVAN_SND_PROTOCOL;
-    const TKOVAN_SND_PROTOCOL saved = s;
+    KovanAdapter k;
+    TKOVAN_SND_PROTOCOL &s = k.KOVAN_SND_PROTOCOL;
     s = {};
     s.TID = QStringLiteral("KVT00001");
     s.Halbu = QStringLiteral("01");
     s.TAMT = QStringLiteral("000005000");
     s.IDNo = QStringLiteral("01012345678") + QString(22, QLatin1Char(' '));
-    const QString line = kovanRequestLogLine();
-    s = saved;
+    const QString line = k.requestLogLine();
     EXPECT_TRUE(line.startsWith(QStringLiteral("TERMNO:KVT00001\rHALBU:01\rTAMT:000005000\rOR_DATE:\r")));
     EXPECT_TRUE(line.contains(QStringLiteral("\rIDNo:*******5678") + QString(22, QLatin1Char(' '))
                               + QStringLiteral("\rAMT_Flag:")));

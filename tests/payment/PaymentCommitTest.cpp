@@ -239,7 +239,7 @@ TEST_F(RefusedCommitTest, CardCommitTakesTheAdaptersFailedStorePath)
     standins.install("libtavrinlink", TAVRIN_STANDIN);
     standins.write(QStringLiteral("libtavrinlink.script"), "1|0|" + tavrinApproval() + '\n');
     Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
-    TavrinAdapter &tavrin = tavrinAdapter();
+    TavrinAdapter tavrin;
     ASSERT_TRUE(tavrin.Tavrin_LoadDll());
     AdapterContext ctx;
     ctx.VANGB = 10;

@@ -226,9 +226,10 @@ inline QByteArray kovanApproval(const QString &authNo, const QString &issueCard 
 }
 
 // Smartro: the events of an answered send, the completion carrying the 26 answer fields;
-// `amount` what it approved.
+// `amount` what it approved, `code` the answer's code (another than "00": not approved).
 inline QByteArray smartroApproval(const QString &service, const QString &tradeNo,
-                                  const QString &amount = QStringLiteral("12000"))
+                                  const QString &amount = QStringLiteral("12000"),
+                                  const QString &code = QStringLiteral("00"))
 {
     QStringList f(26);
     f[0] = service;
@@ -244,7 +245,7 @@ inline QByteArray smartroApproval(const QString &service, const QString &tradeNo
     f[12] = QStringLiteral("DPT0TEST01");
     f[13] = QStringLiteral("0101비씨카드매입");
     f[14] = QStringLiteral("0102비씨카드");
-    f[16] = QStringLiteral("00");
+    f[16] = code;
     f[17] = QStringLiteral("정상승인");
     return "state=1I\x1e"
            "complete@5="
@@ -272,11 +273,11 @@ protected:
         TSettings &s = settings();
         s.TermNO = QStringLiteral("DPT0TEST01");
         s.CurPosNO = QStringLiteral("1");
-        ASSERT_TRUE(tavrinAdapter().Tavrin_LoadDll());
+        ASSERT_TRUE(tavrinClient().load());
     }
     void TearDown() override
     {
-        tavrinAdapter().Tavrin_UnLoadDll();
+        tavrinClient().unload();
         VanClientShutDown(2);
         resetSettings();
     }

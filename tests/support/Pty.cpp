@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,15 +30,25 @@ namespace {
 // A serial port opened on a pseudo-terminal is locked by a file named after the terminal. A
 // process closing its port frees the terminal a moment before it removes that file, so a
 // terminal handed out in that moment cannot be opened as a port. Such a terminal is passed over.
+// A file whose process is gone (a test killed with its port open) holds nothing: the port's
+// opening takes it over as stale.
 bool portLockLeft(const char *slave)
 {
     QByteArray name(slave);
     if (name.startsWith("/dev/"))
         name = name.mid(5);
     name.replace('/', '_');
-    for (const char *dir : {"/var/lock/", "/run/lock/", "/tmp/"})
-        if (::access((QByteArray(dir) + "LCK.." + name).constData(), F_OK) == 0)
+    for (const char *dir : {"/var/lock/", "/run/lock/", "/tmp/"}) {
+        QFile lock(QString::fromLocal8Bit(QByteArray(dir) + "LCK.." + name));
+        if (!lock.exists())
+            continue;
+        if (!lock.open(QIODevice::ReadOnly))
             return true;
+        bool number = false;
+        const qint64 pid = lock.readLine().trimmed().toLongLong(&number);
+        if (!number || pid <= 0 || ::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            return true;
+    }
     return false;
 }
 } // namespace

@@ -109,7 +109,7 @@ void TfmCASH_03::Timer2Timer()
 
 void TfmCASH_03::startApproval()
 {
-    if (m_run || !adapterFor(settings().VANGB))
+    if (m_run || !hasVanNetwork(settings().VANGB))
         return;
     const VanDialogRules &rules = dialogRulesFor(settings().VANGB);
     m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, m_order.record(),
@@ -192,7 +192,7 @@ void TfmCASH_03::Image2Click()
 {
     // what the client still holds (a call given up at its time limit, a control) is aborted
     if (!isApproving())
-        if (VanAdapter *adapter = adapterFor(settings().VANGB))
+        if (const std::unique_ptr<VanAdapter> adapter = newVanExchange(settings().VANGB))
             adapter->abortCall();
     closeWhenCallEnds(2);
 }

@@ -310,7 +310,7 @@ void TfmCREDIT_01::Timer2Timer()
 
 void TfmCREDIT_01::startApproval()
 {
-    if (m_started || bVorla || !adapterFor(settings().VANGB))
+    if (m_started || bVorla || !hasVanNetwork(settings().VANGB))
         return;
     m_started = true;
     const AdapterContext ctx = adapterContextFromSettings();
@@ -386,7 +386,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         if (CancelGB) {
             CardSeq = int(r.key);
         } else {
-            applyCardApproval(m_order.record(), m_run->adapter()->network(), r.answer, r.key);
+            applyCardApproval(m_order.record(), *m_run->adapter(), r.answer, r.key);
         }
         play(Voice::CardApproved);
         done(1);
@@ -443,9 +443,9 @@ void TfmCREDIT_01::Image2Click()
         return;
     }
     // what the client still holds (a call given up at its time limit, a control) is aborted
-    VanAdapter *adapter = adapterFor(settings().VANGB);
-    if (adapter && !(agent && bVorla))
-        adapter->abortCall();
+    if (!(agent && bVorla))
+        if (const std::unique_ptr<VanAdapter> adapter = newVanExchange(settings().VANGB))
+            adapter->abortCall();
     done(2);
 }
 
@@ -482,7 +482,7 @@ void TfmCREDIT_01::openSignPad()
     Image9->hide();
     Image3->hide();
     Shape1->show();
-    Shape2->setAgentWaits(rules().agentSpeaks && !bVorla ? adapterFor(settings().VANGB) : nullptr);
+    Shape2->setAgentWaits(rules().agentSpeaks && !bVorla && m_run ? m_run->adapter() : nullptr);
     Shape2->show();
     Shape2->raise();
     SetSignImage(Shape2->imgSign);

@@ -77,7 +77,7 @@ VanPaymentRun::VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const T
     , m_db(std::move(db))
     , m_record(record)
     , m_order(order)
-    , m_adapter(adapterFor(ctx.VANGB))
+    , m_adapter(newVanExchange(ctx.VANGB))
 {
 }
 
@@ -203,8 +203,7 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
     VanLateRun late;
     late.cancelledKey = cancelledKey;
     QSqlDatabase db = m_db;
-    const VanAdapter *adapter = m_adapter;
-    late.store = [db, kind, intent, adapter](const std::function<int(ApprovalStore &)> &save) {
+    late.store = [db, kind, intent](const std::function<int(ApprovalStore &)> &save, const VanAnswer &a) {
         const qint64 key = commitPayment(
             db, OpenOrderRef{}, isCardKind(kind) ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
             [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
@@ -214,7 +213,6 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
             },
             intent);
         if (key <= 0) {
-            const VanAnswer a = adapter->answer(kind);
             moneyguard::MoneyGuard(db).settle(
                 intent, payintent::State::Staff,
                 payintent::keyText({{QStringLiteral("approval"), a.approvalNo},
@@ -332,7 +330,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
 
 bool VanPaymentRun::send(int kind)
 {
-    VanAdapter *adapter = m_adapter;
+    VanAdapter *adapter = m_adapter.get();
     return sendsOnWorker(adapter->network())
                ? clientcall::runOnWorker([adapter, kind] { return adapter->SendProtocol(kind) ? 1 : 0; }) != 0
                : adapter->SendProtocol(kind);
@@ -462,17 +460,16 @@ void VanPaymentRun::otherAmount(const VanRequest &request, qint64 intent, const 
     log(QStringLiteral("승인취소 안됨: ") + c.message.trimmed().left(60));
 }
 
-void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key)
+void applyCardApproval(TORDER_REC_AMT &order, const VanAdapter &exchange, const VanAnswer &answer, qint64 key)
 {
     order.CARDSEQ = int(key);
     order.CARD_AMT = order.ACCEPT_AMT;
     order.CARD_APPR_NO = answer.approvalNo;
     order.CARD_DATE = answer.dateTime;
     order.MONTHDIV = answer.monthDiv;
-    order.CARD_NAME = answer.cardName;
+    // some networks name the card on the receipt from more of their answer than `answer` carries
+    order.CARD_NAME = exchange.cardNameOnReceipt(answer);
     order.CARD_NO = answer.cardNo;
-    if (const VanNetworkRow *row = networkRow(network))
-        order.CARD_NAME = row->adapter().cardNameOnReceipt(answer);
     // the network's own amount where its answer names one (an approval of another one never gets
     // here), separators read
     const AnsweredAmount approved = readAnsweredAmount(answer.amount);

@@ -65,7 +65,7 @@ struct VanRunResult
 };
 
 // One approval or cancellation on the card network `VANGB` selects, from loading its client
-// to the commit of its row (and the open order's key). Waits in local event loops, so the
+// to the commit of its row (and the open order's key), through an adapter of its own. Waits in local event loops, so the
 // screen keeps working; the per-run client stays loaded until unload().
 class VanPaymentRun
 {
@@ -74,7 +74,8 @@ public:
     VanPaymentRun(const AdapterContext &ctx, QSqlDatabase db, const TORDER_REC_AMT &record, const OpenOrderRef &order);
     ~VanPaymentRun();
 
-    VanAdapter *adapter() const { return m_adapter; }
+    // This run's own adapter: its requests and answers are the run's alone.
+    VanAdapter *adapter() const { return m_adapter.get(); }
     VanRunResult run(const VanRequest &request, int cancelledKey = 0);
     bool isRunning() const { return m_running; }
     // The cancel button while a call runs: the network's abort where it has one.
@@ -100,13 +101,13 @@ private:
     QSqlDatabase m_db;
     const TORDER_REC_AMT &m_record;
     OpenOrderRef m_order;
-    VanAdapter *m_adapter = nullptr;
+    std::unique_ptr<VanAdapter> m_adapter;
     bool m_loaded = false;
     bool m_running = false;
 };
 
 // Table of what an approval leaves in the order record.
-void applyCardApproval(TORDER_REC_AMT &order, VanNetwork network, const VanAnswer &answer, qint64 key);
+void applyCardApproval(TORDER_REC_AMT &order, const VanAdapter &exchange, const VanAnswer &answer, qint64 key);
 void applyCashApproval(TORDER_REC_AMT &order, const VanAnswer &answer, qint64 key);
 
 // The text shown when the request could not be put on record first, so it was not sent.

@@ -12,7 +12,8 @@ namespace cashkey {
 enum class Refusal {
     NoMachine,     // no cash machine in use
     DayNotOpen,    // the business day is not open
-    NotConnected,  // the cash machine's link is down
+    NotConnected,  // the cash machine's link is down (the checkout only: the pre-order payment takes
+                   // the notes, and change it cannot pay out is owed on a voucher)
     MachineHeld,   // a pay-out of unknown outcome may still be coming out of the machine
     NothingChosen, // nothing to pay
     StoreAway,     // the store does not answer: a payment it could not record is not started

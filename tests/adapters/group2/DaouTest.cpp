@@ -66,14 +66,14 @@ protected:
     Standins2 folder;
     TestDatabase db;
     AdapterContext ctx = Standins2::context(9);
-    DaouAdapter &dv = daouAdapter();
+    DaouAdapter dv;
 };
 
 } // namespace
 
 TEST_F(DaouTest, EachKindSendsTheExactRequest)
 {
-    EXPECT_EQ(adapterFor(9), &dv);
+    EXPECT_EQ(newVanExchange(9)->network(), VanNetwork::DAOU);
     folder.script(Standins2::kDaou, {{1, " K110 "},
                                      {1, daouCardAnswer()},
                                      {1, "S000"},
@@ -218,4 +218,36 @@ TEST_F(DaouTest, AnEarlierApprovalIsNeverReadAsANewOne)
     EXPECT_EQ(dv.DAUVAN_RCV_CARD_PROTOCOL.ResCode, QString());
     EXPECT_EQ(dv.DAUVAN_RCV_CARD_PROTOCOL.ApprNo, QString());
     EXPECT_EQ(dv.DAUVAN_RCV_CARD_PROTOCOL.Msg, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
+}
+
+// Two exchanges at once (a dialog's payment and the restart's reversal): each sends its own
+// request and reads its own answer, and the one that ends first leaves the other's client loaded.
+TEST_F(DaouTest, TwoExchangesInterleavedKeepTheirOwnRequestsAndAnswers)
+{
+    folder.script(Standins2::kDaou, {{1, daouCashAnswer()}, {1, "K110"}, {1, daouCardAnswer()}});
+    const std::unique_ptr<VanAdapter> card = newVanExchange(9), cash = newVanExchange(9);
+    ASSERT_TRUE(card->LoadClient());
+    card->InitProtocol(kCardApproval, ctx);
+    card->FillRequest(Standins2::request(kCardApproval));
+
+    ASSERT_TRUE(cash->LoadClient());
+    cash->InitProtocol(kCashApproval, ctx);
+    cash->FillRequest(Standins2::request(kCashApproval));
+    ASSERT_TRUE(cash->SendProtocol(kCashApproval));
+    EXPECT_TRUE(cash->UnloadClient());
+
+    ASSERT_TRUE(card->SendProtocol(kCardApproval));
+    EXPECT_EQ(folder.request(Standins2::kDaou, 1), Standins2::golden(QStringLiteral("daou_kind2.bin")));
+    EXPECT_EQ(folder.request(Standins2::kDaou, 2), Standins2::golden(QStringLiteral("daou_read_kind0.bin")));
+    EXPECT_EQ(folder.request(Standins2::kDaou, 3), Standins2::golden(QStringLiteral("daou_kind0.bin")));
+    EXPECT_EQ(cash->answer(kCashApproval).approvalNo, QStringLiteral("40012345"));
+    EXPECT_EQ(card->answer(kCardApproval).approvalNo, QStringLiteral("30012345"));
+
+    SqlApprovalStore store(db.db());
+    EXPECT_EQ(cash->CashRDataSave(store, ctx, 0), 1);
+    EXPECT_EQ(card->CreditDataSave(store, ctx, 0), 1);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT APPRNO, POINT FROM HCASHRECPAPPR")), QStringList{"40012345|5000"});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT PASSNO, TOTAMOUNT FROM VAN")), QStringList{"30012345|000060000"});
+    EXPECT_TRUE(card->UnloadClient());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("DaouVP.dll")));
 }

@@ -66,14 +66,14 @@ protected:
     Standins2 folder;
     TestDatabase db;
     AdapterContext ctx = Standins2::context(4);
-    JtnetAdapter &jt = jtnetAdapter();
+    JtnetAdapter jt;
 };
 
 } // namespace
 
 TEST_F(JtnetTest, EachKindSendsTheExactRequest)
 {
-    EXPECT_EQ(adapterFor(4), &jt);
+    EXPECT_EQ(newVanExchange(4)->network(), VanNetwork::JTNet);
     const QByteArray card = jtCardAnswer(QStringLiteral("0000"), QStringLiteral("300123456789240305142530"));
     folder.script(
         Standins2::kJtnet,

@@ -50,10 +50,10 @@ protected:
     void TearDown() override
     {
         ks.UnLoadDll();
-        ks.setCallTimeLimit(180000);
-        ks.setAbortGrace(5000);
+        client.setCallTimeLimit(180000);
+        client.setAbortGrace(5000);
         setVanLateOutlets({});
-        ks.late = {};
+        client.late = {};
     }
 
     // One dialog run without the close: load, initialise, fill, send.
@@ -69,14 +69,15 @@ protected:
     Standins2 folder;
     TestDatabase db;
     AdapterContext ctx = Standins2::context(1);
-    KsnetAdapter &ks = ksnetAdapter();
+    KsnetAdapter ks;
+    KsnetClient &client = ksnetClient();
 };
 
 } // namespace
 
 TEST_F(KsnetTest, EachKindSendsTheExactRequest)
 {
-    EXPECT_EQ(adapterFor(1), &ks);
+    EXPECT_EQ(newVanExchange(1)->network(), VanNetwork::KSNET);
     folder.script(Standins2::kKsnet,
                   QList<Standins2::Line>(4, {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}));
     for (int kind = 0; kind < 4; ++kind) {
@@ -219,14 +220,14 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,hold\nhold\n");
 
     const QString timedOut = QStringLiteral("KSNET: 응답 시간초과, 거래 중단");
-    ks.setAbortGrace(int(kWaitLimit.count()));
+    client.setAbortGrace(int(kWaitLimit.count()));
 
     // the cancel button while the agent waits for the card
     int aborts = 0;
     QObject listening; // the agent outlives this test: the connection ends with it
     QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &listening, [&](int, int message, const QString &) {
         if (message == 1325 && aborts++ == 0)
-            EXPECT_TRUE(ks.AbortPending());
+            EXPECT_TRUE(client.AbortPending());
     });
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_EQ(aborts, 1);
@@ -234,7 +235,7 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_FALSE(folder.todaysLog().contains(timedOut)); // its limit is far
 
     // nobody cancels: the time limit does
-    ks.setCallTimeLimit(300);
+    client.setCallTimeLimit(300);
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(folder.todaysLog().contains(timedOut));
     EXPECT_FALSE(ks.isCallPending());
@@ -255,8 +256,8 @@ TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
         {"hold", VanEnd::NotSent},          {"1325,hold", VanEnd::NotSent},     {"1325,1329,hold", VanEnd::NoWord},
         {"1325,1332,hold", VanEnd::NoWord}, {"1325,1333,hold", VanEnd::NoWord}, {"1325,1365,hold", VanEnd::NoWord},
     };
-    ks.setAbortGrace(int(kWaitLimit.count()));
-    ks.setCallTimeLimit(200);
+    client.setAbortGrace(int(kWaitLimit.count()));
+    client.setCallTimeLimit(200);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cues);
         for (int n = 1; folder.hasRequest(Standins2::kKsnet, n); ++n)
@@ -278,8 +279,8 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
                                       {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
     folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
-    ks.setCallTimeLimit(200);
-    ks.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
+    client.setCallTimeLimit(200);
+    client.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
     const auto release = [this] { folder.write(QStringLiteral("libksnetcomm.release"), "1"); };
     // the outlets as the program hands them to every network at start-up
     QStringList alarms;
@@ -293,7 +294,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     QList<Handed> handed;
 
     // a dialog still waits
-    ks.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
+    client.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(handed.isEmpty());
     release();
@@ -304,7 +305,7 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     EXPECT_TRUE(alarms.isEmpty());
 
     // nobody waits any more
-    ks.late.dialog = nullptr;
+    client.late.dialog = nullptr;
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(alarms.isEmpty());
     release();
@@ -318,6 +319,96 @@ TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("승인=30012345 카드=") + maskSensitive(Standins2::kCard)));
     EXPECT_FALSE(log.contains(Standins2::kCard));
+}
+
+// Two exchanges at once: one fills its request, the other fills, sends, reads its answer and
+// closes, then the first sends. Each sends its own request and reads its own answer, the first
+// still has the client after the second closed, and the agent the dialogs took before either
+// began (from an adapter long gone) tells of both calls.
+TEST_F(KsnetTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kIdentity)},
+                                      {1, ksAnswer(QStringLiteral("7003"), {}, QStringLiteral("한도초과"))}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1333\n1325\n");
+    QList<std::pair<int, int>> told;
+    QObject listening;
+    for (VanAgent *agent : networkAgents())
+        QObject::connect(agent, &VanAgent::agentMessage, &listening, [&told](int window, int message, const QString &) {
+            told.append({window, message});
+        });
+
+    KsnetAdapter card;
+    KsnetAdapter cash;
+    ASSERT_TRUE(card.LoadClient());
+    card.InitProtocol(kCardApproval, ctx);
+    card.FillRequest(Standins2::request(kCardApproval));
+
+    ASSERT_TRUE(cash.LoadClient());
+    cash.InitProtocol(kCashApproval, ctx);
+    cash.FillRequest(Standins2::request(kCashApproval));
+    ASSERT_TRUE(cash.SendProtocol(kCashApproval));
+    cash.UnLoadDll();
+    EXPECT_TRUE(ClientLibrary::loadedInProcess(QStringLiteral("ksnetcomm.dll"))); // the card's run still holds it
+
+    EXPECT_TRUE(card.SendProtocol(kCardApproval));
+    EXPECT_EQ(folder.request(Standins2::kKsnet, 1), Standins2::golden(QStringLiteral("ksnet_kind2.bin")));
+    EXPECT_EQ(folder.request(Standins2::kKsnet, 2), Standins2::golden(QStringLiteral("ksnet_kind0.bin")));
+
+    const VanAnswer cashAnswer = cash.answer(kCashApproval);
+    EXPECT_EQ(cash.lastEnd(kCashApproval), VanEnd::Approved);
+    EXPECT_EQ(cashAnswer.cardNo, Standins2::kIdentity);
+    EXPECT_EQ(cashAnswer.monthDiv, QStringLiteral("01"));
+    EXPECT_EQ(cashAnswer.cardName, QStringLiteral("사업자지출증빙"));
+    const VanAnswer cardAnswer = card.answer(kCardApproval);
+    EXPECT_EQ(card.lastEnd(kCardApproval), VanEnd::Refused);
+    EXPECT_EQ(cardAnswer.message, QStringLiteral("한도초과 감사합니다"));
+    EXPECT_EQ(cardAnswer.monthDiv, QStringLiteral("03"));
+
+    ASSERT_TRUE(waitUntil([&] { return told.size() >= 2; }));
+    EXPECT_EQ(told, (QList<std::pair<int, int>>{{KsnetAdapter::kCashDialogWindow, 1333},
+                                                {KsnetAdapter::kCardDialogWindow, 1325}}));
+    EXPECT_TRUE(card.UnLoadDll());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("ksnetcomm.dll")));
+}
+
+// A call given up at its time limit answers after its dialog closed, while the next exchange has
+// filled a request of its own: the late approval is stored with the amounts of the request it
+// answers, and the next exchange's request and answer stay as they were.
+TEST_F(KsnetTest, ALateAnswerIsStoredWithItsOwnRequestAndLeavesTheNextExchangeAlone)
+{
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\n");
+    client.setCallTimeLimit(200);
+    client.setAbortGrace(50); // the stand-in answers only once the test lets it
+    QStringList alarms;
+    setVanLateOutlets({.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); },
+                       .alarm = [&alarms](const QString &text) { alarms << text; }});
+    {
+        KsnetAdapter given;
+        ASSERT_TRUE(given.LoadClient());
+        given.InitProtocol(kCardApproval, ctx);
+        given.FillRequest(Standins2::request(kCardApproval));
+        EXPECT_FALSE(given.SendProtocol(kCardApproval));
+        EXPECT_EQ(given.lastEnd(kCardApproval), VanEnd::NoWord);
+        EXPECT_FALSE(given.UnLoadDll()); // kept for the call that still runs
+    }
+    KsnetAdapter next;
+    ASSERT_TRUE(next.LoadClient());
+    next.InitProtocol(kCardCancel, ctx);
+    next.FillRequest(Standins2::request(kCardCancel));
+    ASSERT_EQ(next.SetSNDProtocol(), Standins2::golden(QStringLiteral("ksnet_kind1.bin")));
+
+    folder.write(QStringLiteral("libksnetcomm.release"), "1");
+    ASSERT_TRUE(waitUntil([&] { return !alarms.isEmpty(); }));
+    EXPECT_TRUE(alarms.first().contains(QStringLiteral(" 60000원"))) << alarms.first().toStdString();
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO, MONTHDIV, TOTAMOUNT, SRVAMOUNT, WRKKEY FROM VAN")),
+              QStringList{QStringLiteral("1|CB|30012345|03|000060000|000005455|000000000000000000")});
+
+    EXPECT_EQ(next.SetSNDProtocol(), Standins2::golden(QStringLiteral("ksnet_kind1.bin")));
+    EXPECT_EQ(next.KSCAT_RCV_PROTOCOL.ApprovalNO.trimmed(), QString());
+    EXPECT_FALSE(next.answer(kCardCancel).approved);
+    EXPECT_TRUE(next.UnLoadDll());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("ksnetcomm.dll")));
 }
 
 TEST_F(KsnetTest, FailuresAreClearAndNotApproved)

@@ -70,7 +70,7 @@ TEST(SignPadTest, TouchSignsMouseDoesNotAndClosingRemovesBothFiles)
 
     // the dialog's close removes both files, also with no library loaded
     folder.write(QStringLiteral("sign_check.bmp"), "BM");
-    EXPECT_FALSE(ksnetAdapter().UnLoadDll());
+    EXPECT_FALSE(KsnetAdapter().UnLoadDll());
     EXPECT_FALSE(QFile::exists(sign));
     EXPECT_FALSE(QFile::exists(folder.file(QStringLiteral("sign_check.bmp"))));
 }

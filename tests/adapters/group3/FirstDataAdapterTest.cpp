@@ -76,7 +76,7 @@ protected:
     Standins folder;
     TestDatabase db;
     AdapterContext ctx;
-    FirstDataAdapter &f = firstDataAdapter();
+    FirstDataAdapter f;
 };
 
 VanRequest request(int kind)
@@ -308,4 +308,50 @@ TEST_F(FirstDataTest, AFailedOutputLeavesOneFieldEmptyAndABadTradeDivIsStoredAsZ
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("FIRST DATA: answer field TradeDiv \"X\" is not a number, 0 stored")));
     EXPECT_FALSE(log.contains(QStringLiteral("9410-12**-****-5678")));
+}
+
+// Two exchanges after one start-up, made through an adapter of its own: one takes its id and fills
+// its request, the other takes its own, sends and reads its answer, then the first sends. Each
+// sends its own id and keys and reads its own answer; the library goes at shutdown.
+TEST_F(FirstDataTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
+{
+    folder.script(Standins::kFirst, approvedScript());
+    startUp();
+    EXPECT_TRUE(ClientLibrary::loadedInProcess(QStringLiteral("WIN4POS\\Win4POSDll.dll")));
+    FirstDataAdapter sale, cancel;
+    VanRequest small = request(kCardApproval);
+    small.total = 8000, small.supply = 7273, small.vat = 727, small.service = 0, small.installment = 0;
+    sale.InitProtocol(kCardApproval, ctx);
+    sale.FillRequest(small);
+
+    folder.script(Standins::kFirst,
+                  approvedScript(cp949::encode(QStringLiteral("MkTranId=0|TX0002\nOutput:승인번호=0|40099999\n"))));
+    cancel.InitProtocol(kCardCancel, ctx);
+    cancel.FillRequest(request(kCardCancel));
+    ASSERT_TRUE(cancel.SendProtocol(kCardCancel));
+    folder.script(Standins::kFirst, approvedScript());
+    ASSERT_TRUE(sale.SendProtocol(kCardApproval));
+
+    QStringList inits;
+    for (const QByteArray &l : folder.rawCalls(Standins::kFirst))
+        if (l.startsWith("Init|"))
+            inits << QString::fromLatin1(l);
+    EXPECT_EQ(inits, QStringList({"Init|TX0002|PAY|FDK", "Init|TX0001|PAY|FDK"}));
+    EXPECT_EQ(inputs(),
+              QStringList({"거래구분|CRD", "취소구분|Y", "사업자번호|1234567890", "요청금액|12000", "봉사료|500",
+                           "세금|1091", "과세대상금액|10409", "비과세대상금액|0", "할부|03", "원거래일자|240301",
+                           "원승인번호|40012345", "거래구분|CRD", "사업자번호|1234567890", "요청금액|8000", "봉사료|0",
+                           "세금|727", "과세대상금액|7273", "비과세대상금액|0", "할부|00"}));
+    EXPECT_EQ(cancel.answer(kCardCancel).approvalNo, QStringLiteral("40099999"));
+    EXPECT_EQ(sale.answer(kCardApproval).approvalNo, QStringLiteral("40012345"));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '3', '03')")));
+    SqlApprovalStore store(db.db());
+    ASSERT_GT(cancel.CreditDataSave(store, ctx, 5), 5);
+    ASSERT_GT(sale.CreditDataSave(store, ctx, 0), 5);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              QStringList({QStringLiteral("CB||"), QStringLiteral("CD|40099999|000012000"),
+                           QStringLiteral("CB|40012345|000008000")}));
+
+    VanClientShutDown(2);
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("WIN4POS\\Win4POSDll.dll")));
 }

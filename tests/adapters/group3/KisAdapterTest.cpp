@@ -48,7 +48,7 @@ protected:
     Standins folder;
     TestDatabase db;
     AdapterContext ctx;
-    KisAdapter &k = kisAdapter();
+    KisAdapter k;
 };
 
 VanRequest request(int kind)
@@ -199,4 +199,39 @@ TEST_F(KisTest, MissingControlLibraryFailsTheLoad)
     k.InitProtocol(kCardApproval, ctx);
     EXPECT_FALSE(k.SendProtocol(kCardApproval));
     EXPECT_EQ(k.answer(kCardApproval).message, QStringLiteral("모듈로드실패..관리자에게 문의하세요"));
+}
+
+// Two exchanges at once (a dialog's payment and the restart's reversal): each puts its own
+// request into the agent and reads its own answer, and the one that ends first leaves the other's
+// control and client in place.
+TEST_F(KisTest, TwoExchangesInterleavedKeepTheirOwnRequestsAndAnswers)
+{
+    const std::unique_ptr<VanAdapter> card = newVanExchange(16), cash = newVanExchange(16);
+    ASSERT_TRUE(card->LoadClient());
+    card->InitProtocol(kCardApproval, ctx);
+    card->FillRequest(request(kCardApproval));
+
+    ASSERT_TRUE(cash->LoadClient());
+    cash->InitProtocol(kCashCancel, ctx);
+    cash->FillRequest(request(kCashCancel));
+    folder.script(Standins::kKis, approved());
+    folder.clearCalls(Standins::kKis);
+    ASSERT_TRUE(cash->SendProtocol(kCashCancel));
+    EXPECT_EQ(folder.calls(Standins::kKis).filter(QStringLiteral("PutText|in")).mid(1, 7),
+              (QStringList{"PutText|inTranCode|CR", "PutText|inCashAuthId|01012345678", "PutText|inInstallment|01",
+                           "PutText|inTranAmt|12000", "PutText|inVatAmt|1091", "PutText|inSvcAmt|500",
+                           "PutText|inOrgAuthDate|240301"}));
+    EXPECT_TRUE(cash->UnloadClient());
+
+    folder.script(Standins::kKis, approved().replace("50012345", "50099999"));
+    folder.clearCalls(Standins::kKis);
+    ASSERT_TRUE(card->SendProtocol(kCardApproval));
+    EXPECT_EQ(folder.calls(Standins::kKis).filter(QStringLiteral("PutText|in")).mid(1, 5),
+              (QStringList{"PutText|inTranCode|D1", "PutText|inInstallment|03", "PutText|inTranAmt|12000",
+                           "PutText|inVatAmt|1091", "PutText|inSvcAmt|500"}));
+    EXPECT_FALSE(folder.calls(Standins::kKis).join(QLatin1Char('\n')).contains(QStringLiteral("inOrgAuth")));
+    EXPECT_EQ(cash->answer(kCashCancel).approvalNo, QStringLiteral("50012345"));
+    EXPECT_EQ(card->answer(kCardApproval).approvalNo, QStringLiteral("50099999"));
+    EXPECT_TRUE(card->UnloadClient());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("KisPosAgent.dll")));
 }

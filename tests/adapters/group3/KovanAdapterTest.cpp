@@ -75,7 +75,7 @@ protected:
     Standins folder;
     TestDatabase db;
     AdapterContext ctx;
-    KovanAdapter &k = kovanAdapter();
+    KovanAdapter k;
 };
 
 VanRequest request(int kind)
@@ -323,4 +323,38 @@ TEST_F(KovanTest, MissingClientOrExportFailsTheLoad)
     k.InitProtocol(kCardApproval, ctx);
     EXPECT_EQ(k.KOVAN_SendProtocol(), KovanAdapter::kExchangeError);
     EXPECT_FALSE(k.answer(kCardApproval).approved);
+}
+
+// Two exchanges at once (a dialog's payment and the restart's reversal): each sends its own
+// request and reads its own answer, and the one that ends first leaves the other's client loaded.
+TEST_F(KovanTest, TwoExchangesInterleavedKeepTheirOwnRequestsAndAnswers)
+{
+    QStringList receipt = approvedFields();
+    receipt[2] = QStringLiteral("010****5678");
+    receipt[3] = QStringLiteral("01");
+    receipt[7] = QStringLiteral("40012345");
+    folder.script(Standins::kKovan, line(0, receipt) + line(0, approvedFields()));
+    const std::unique_ptr<VanAdapter> card = newVanExchange(12), cash = newVanExchange(12);
+    ASSERT_TRUE(card->LoadClient());
+    card->InitProtocol(kCardApproval, ctx);
+    card->FillRequest(request(kCardApproval));
+
+    ASSERT_TRUE(cash->LoadClient());
+    cash->InitProtocol(kCashApproval, ctx);
+    cash->FillRequest(request(kCashApproval));
+    ASSERT_TRUE(cash->SendProtocol(kCashApproval));
+    EXPECT_TRUE(cash->UnloadClient());
+
+    ASSERT_TRUE(card->SendProtocol(kCardApproval));
+    const QList<QByteArray> cashSent = sent(1).split('\x1c'), cardSent = sent(2).split('\x1c');
+    ASSERT_EQ(cashSent.size(), 13);
+    ASSERT_EQ(cardSent.size(), 13);
+    EXPECT_EQ(cashSent[0] + '|' + cashSent[2] + '|' + cashSent[7].trimmed(), "41|01|01012345678");
+    EXPECT_EQ(cardSent[0] + '|' + cardSent[2] + '|' + cardSent[7].trimmed(), "S0|03|");
+    EXPECT_EQ(cash->answer(kCashApproval).approvalNo, QStringLiteral("40012345"));
+    EXPECT_EQ(cash->answer(kCashApproval).cardName, QStringLiteral("사업자지출증빙"));
+    EXPECT_EQ(card->answer(kCardApproval).approvalNo, QStringLiteral("30012345"));
+    EXPECT_EQ(card->answer(kCardApproval).cardName, QStringLiteral("KB국민카드"));
+    EXPECT_TRUE(card->UnloadClient());
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(QStringLiteral("C:\\KOVAN\\VPOS_Client.dll")));
 }

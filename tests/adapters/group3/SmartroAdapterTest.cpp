@@ -137,7 +137,7 @@ protected:
     Standins folder;
     TestDatabase db;
     AdapterContext ctx;
-    SmartroAdapter &s = smartroAdapter();
+    SmartroAdapter s;
 };
 
 VanRequest request(int kind)
@@ -430,4 +430,79 @@ TEST(SmartroEnd, AnswerCodesSortIntoApprovedRefusedNotSentAndNoWord)
         SCOPED_TRACE(c.code);
         EXPECT_EQ(SmartroAdapter::SmtEndOfCode(QString::fromLatin1(c.code)), c.end);
     }
+}
+
+// Two exchanges at once, each with its own control: one fills its request, the other sends and
+// reads its answer, then the first sends. Each sends its own fields and reads its own answer by
+// its own handle. The dialogs' cancel outside a run, made through an adapter of its own, then
+// aborts the control the refused exchange still holds.
+TEST_F(SmartroTest, TwoExchangesInterleavedEachSendAndReadTheirOwn)
+{
+    SmartroAdapter sale, cancel;
+    folder.clearCalls(Standins::kSmartro);
+    ASSERT_TRUE(sale.LoadClient());
+    ASSERT_TRUE(cancel.LoadClient());
+    VanRequest small = request(kCardApproval);
+    small.total = 8000, small.vat = 727, small.service = 0, small.installment = 0;
+    sale.InitProtocol(kCardApproval, ctx);
+    sale.FillRequest(small);
+    cancel.InitProtocol(kCardCancel, ctx);
+    cancel.FillRequest(request(kCardCancel));
+
+    folder.script(Standins::kSmartro, line(8, {complete(answerFields(QStringLiteral("2102")))}));
+    ASSERT_TRUE(cancel.SendProtocol(kCardCancel));
+    folder.script(Standins::kSmartro, line(7, {complete(answerFields(QStringLiteral("0102"), QStringLiteral("FE")))}));
+    EXPECT_FALSE(sale.SendProtocol(kCardApproval));
+    EXPECT_TRUE(sale.hasControl()); // the customer may try again or cancel
+    const QStringList afterRefusal = folder.calls(Standins::kSmartro);
+    newVanExchange(11)->abortCall(); // as the dialogs cancel outside a run
+
+    const QStringList expected =
+        QStringList{"Create", "Create", "InitData"}
+        + sets({1, 2, 3, 4, 5, 6, 12, 13, 7, 8, 9, 14, 10, 11},
+               {"2101", "01", "12000", "1091", "500", "03", "60012345", "20240301", "NULL", " ", "3", "1", " ", " "})
+        + QStringList{"SendToVCat|127.0.0.1|13855|30", "> complete", "GetResDataCount|8|1", "GetResDataCount|8|17"}
+        + reads(8, 1, 26) + QStringList{"Free", "InitData"}
+        + sets({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {"0101", "01", "8000", "727", "0", "0", "NULL", " ", "3", " ", " "})
+        + QStringList{"SendToVCat|127.0.0.1|13855|30", "> complete", "GetResDataCount|7|1", "GetResDataCount|7|17"};
+    EXPECT_EQ(afterRefusal, expected);
+    EXPECT_EQ(folder.calls(Standins::kSmartro), expected + kAbort + QStringList{"Free"});
+    EXPECT_FALSE(sale.hasControl());
+    EXPECT_EQ(sale.answer(kCardApproval).message, QStringLiteral("사용자 취소"));
+    EXPECT_FALSE(sale.answer(kCardApproval).approved);
+
+    const VanAnswer undone = cancel.answer(kCardCancel);
+    EXPECT_TRUE(undone.approved);
+    EXPECT_EQ(undone.approvalNo, QStringLiteral("60012345"));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, MONTHDIV) VALUES (5, 'CB', '5', '03')")));
+    SqlApprovalStore store(db.db());
+    ASSERT_GT(cancel.CreditDataSave(store, ctx, 5), 5);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
+              QStringList({QStringLiteral("CB||"), QStringLiteral("CD|60012345|12000")}));
+}
+
+// The dialogs' cancel outside a run ends what an exchange holds after its request, never another
+// exchange's request still waiting for its answer (the restart's reversal waits on this thread
+// while a screen is up).
+TEST_F(SmartroTest, ACancelOutsideARunLeavesAnotherExchangesWaitingRequestAlone)
+{
+    SmartroAdapter reversal;
+    folder.clearCalls(Standins::kSmartro);
+    ASSERT_TRUE(reversal.LoadClient());
+    reversal.InitProtocol(kCardCancel, ctx);
+    reversal.FillRequest(request(kCardCancel));
+    folder.script(Standins::kSmartro, line(8, {"state=1I", complete(answerFields(QStringLiteral("2102")), 1000)}));
+    bool cancelled = false;
+    QTimer watch; // the request waits in a loop of its own: the cancel is made from inside it
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (cancelled || !folder.calls(Standins::kSmartro).contains(QStringLiteral("> state|1I")))
+            return;
+        cancelled = true;
+        newVanExchange(11)->abortCall();
+    });
+    watch.start(5);
+    EXPECT_TRUE(reversal.SendProtocol(kCardCancel));
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(folder.calls(Standins::kSmartro).contains(QStringLiteral("SetTRData|1|9901")));
+    EXPECT_EQ(reversal.answer(kCardCancel).approvalNo, QStringLiteral("60012345"));
 }
