@@ -57,6 +57,17 @@ protected:
         CheckoutScreenTest::TearDown();
     }
     QWidget *startKey() const { return w->findChild<QWidget *>(QStringLiteral("imAccess")); }
+    // The store's picture that covers a sold-out tile.
+    void writeSoldOutCover()
+    {
+        QImage grey(40, 30, QImage::Format_RGB32);
+        grey.fill(Qt::gray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        grey.save(&buffer, "PNG");
+        folder.write(QStringLiteral("image/closing.png"), png);
+    }
     void press(Qt::Key k)
     {
         QTest::keyClick(w, k);
@@ -323,13 +334,7 @@ TEST_F(AccessScreen, ASoldOutItemIsSaidWhenItIsPressed)
     // away, off): a finger lands on the cover
     accessMode().leave();
     accessSettings().Contrast = false;
-    QImage grey(40, 30, QImage::Format_RGB32);
-    grey.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    grey.save(&buffer, "PNG");
-    folder.write(QStringLiteral("image/closing.png"), png);
+    writeSoldOutCover();
     w->FormClear();
     press(Qt::Key_F12);
     QWidget *cover = nullptr;
@@ -351,13 +356,7 @@ TEST_F(AccessScreen, ASoldOutItemIsSaidWhenItIsPressed)
 TEST_F(AccessScreen, ItemsNotAvailableNowAreStopsThatSaySoAndAreCounted)
 {
     accessSettings().Contrast = false;
-    QImage grey(40, 30, QImage::Format_RGB32);
-    grey.fill(Qt::gray);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    grey.save(&buffer, "PNG");
-    folder.write(QStringLiteral("image/closing.png"), png);
+    writeSoldOutCover();
     TCatalogue &c = catalogue();
     c.menuClose[1][2] = QStringLiteral("1"); // O'Brien 라면: sold out
     kioskSettings().useMenuGroupOpenTime = 2;

@@ -244,6 +244,28 @@ protected:
     // A listener's pause: the voice said every line whole and has been silent a moment.
     bool silent() const { return accessMode().speaker()->quiet() && voice.silentFor(400); }
     std::string transcript() const { return voice.transcript().toStdString(); }
+    // The lines heard from line `from` on start with `wanted`, in that order, others between
+    // them; a line written "=..." comes right after the one before it.
+    void expectHeardInOrder(const QStringList &wanted, qsizetype from = 0) const
+    {
+        const QStringList heard = voice.texts().mid(from);
+        qsizetype at = 0;
+        for (QString w : wanted) {
+            const bool next = w.startsWith(QLatin1Char('='));
+            if (next)
+                w.remove(0, 1);
+            qsizetype found = -1;
+            for (qsizetype k = at; k < heard.size() && found < 0 && (!next || k == at); ++k)
+                if (heard[k].startsWith(w))
+                    found = k;
+            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << from + at
+                                << ": " << w.toStdString() << "\n"
+                                << transcript();
+            if (found < 0)
+                return;
+            at = found + 1;
+        }
+    }
     int sales() const { return tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(); }
     // What the receipt printer got since the last call, once it stopped printing: the receipt
     // comes in parts (each ends with its cut), and on a loaded machine a part may follow the one
@@ -828,23 +850,7 @@ void KeysAloneOrder::pointsStoreByKeys(bool english)
         const QList<RecordedRequest> saved = pointServer.received("/api/v1/savings");
         ASSERT_EQ(saved.size(), 1);
         EXPECT_EQ(QJsonDocument::fromJson(saved[0].body).object().value("tel").toString(), "01012345678");
-        const QStringList heardNow = voice.texts().mid(from);
-        qsizetype at = 0;
-        for (QString wanted : run.heard) {
-            const bool next = wanted.startsWith(QLatin1Char('='));
-            if (next)
-                wanted.remove(0, 1);
-            qsizetype found = -1;
-            for (qsizetype k = at; k < heardNow.size() && found < 0 && (!next || k == at); ++k)
-                if (heardNow[k].startsWith(wanted))
-                    found = k;
-            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << from + at
-                                << ": " << wanted.toStdString() << "\n"
-                                << transcript();
-            if (found < 0)
-                break;
-            at = found + 1;
-        }
+        expectHeardInOrder(run.heard, from);
         EXPECT_EQ(voice.cut(), QStringList()) << transcript();
         ASSERT_TRUE(waitUntil([&] { return voice.silentFor(500); }));
     }
@@ -1014,23 +1020,7 @@ void KeysAloneOrder::eatInQuestionFirst(bool english)
         EXPECT_EQ(order.record().TAKEOUT, lang().DEFAULT_LANGUAGE_TAKEOUT);
         EXPECT_TRUE(w->lTakeoutMark->isVisible());
         ASSERT_EQ(cart->model.lines().size(), 1u);
-        const QStringList heardNow = voice.texts();
-        qsizetype at = 0;
-        for (QString wanted : run.heard) {
-            const bool next = wanted.startsWith(QLatin1Char('='));
-            if (next)
-                wanted.remove(0, 1);
-            qsizetype found = -1;
-            for (qsizetype k = at; k < heardNow.size() && found < 0 && (!next || k == at); ++k)
-                if (heardNow[k].startsWith(wanted))
-                    found = k;
-            EXPECT_GE(found, 0) << (next ? "not the next line after line " : "not heard after line ") << at << ": "
-                                << wanted.toStdString() << "\n"
-                                << transcript();
-            if (found < 0)
-                break;
-            at = found + 1;
-        }
+        expectHeardInOrder(run.heard);
         EXPECT_EQ(voice.cut(), QStringList()) << transcript();
     }
 }
