@@ -21,6 +21,7 @@
 #include "sale/OpenOrder.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
+#include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
@@ -47,6 +48,13 @@ using namespace checkoutscreen;
 // The most a cash acceptance can have taken without its count on record: one note, the
 // largest the acceptor takes.
 constexpr int kMostUncounted = 50000;
+
+// The start-up pays back notes taken after the last count on record (the language on view).
+QString paybackUnloggedText(int won)
+{
+    return shownWord("기록되지 않은 투입금 %1원을 돌려드립니다.", "The %1 won inserted and not counted is given back.")
+        .arg(QLocale().toString(won));
+}
 
 // What the open order's header holds of its payments, when it is the intent's order.
 struct HeaderKeys
@@ -433,7 +441,7 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
                 m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
                                                         + payintent::kindWord(i.kind) + QLatin1Char(' ')
                                                         + QString::number(i.amount));
-                DunmoMsg(paybackUnknownText(i.amount), 2);
+                m_store.window().say(paybackUnknownText(i.amount), true); // the start-up waits on no box
             }
             return;
         }
@@ -538,7 +546,7 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
     SetErrorLog(QStringLiteral("start-up: %1 won taken after the last count of order %2, paid back")
                     .arg(unlogged)
                     .arg(i.ordStamp));
-    DunmoMsg(QStringLiteral("기록되지 않은 투입금 %1원을 돌려드립니다.").arg(QLocale().toString(unlogged)), 2);
+    m_store.window().say(paybackUnloggedText(unlogged), true); // the start-up waits on no box
     qint64 payout = 0;
     CashDispense::Hooks hooks;
     hooks.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };

@@ -1403,7 +1403,20 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
                                                                               QStringLiteral("before=0;due=16000")));
     server.addReply(QStringLiteral("$05"), "$05,1,0,15000,\r\n");
     server.addReply(QStringLiteral("$04"), "$04,8,0,5000,5000,0,0,5,\r\n");
+    // the start-up waits on no box: the customer reads the words on the message line meanwhile
+    QStringList boxes, read;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    QTimer reading;
+    QObject::connect(&reading, &QTimer::timeout, [&] {
+        if (fmMain() && !read.contains(fmMain()->lMSG->text()))
+            read << fmMain()->lMSG->text();
+    });
+    reading.start(0);
     restart();
+    reading.stop();
+    setMessageListener({});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("기록되지 않은 투입금 5,000원을 돌려드립니다."))) << read.join('|').toStdString();
     ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, int(kWaitLimit.count())));
     EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),
