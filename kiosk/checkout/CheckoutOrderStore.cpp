@@ -163,6 +163,11 @@ void CheckoutOrderStore::dropOrder()
     if (!openorder::deleteOpenOrder(database(), settings().CurPosNO, &error)) {
         SetErrorLog(QStringLiteral("주문자료삭제중 오류.. Ordno:") + QString::number(m_order.record().ORDNO)
                     + QLatin1Char(' ') + error);
+        // the store away: the customer reads the pause, the engine's text stays in the log
+        if (!storeAnswersNow()) {
+            m_window.say(TDM::storePausedText(), false);
+            return;
+        }
         DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
         return;
     }

@@ -139,8 +139,14 @@ bool CheckoutSteps::cancelledDialog(QWidget *btn)
 {
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
     // as cancelled: the customer reads what happened (staff were called by the dialog's end).
-    const bool blocked = m_recovery.chargeBlocked();
-    if (blocked) {
+    // A dialog the store's absence stopped before it asked anything (no outcome for staff):
+    // ordering is paused, and what the store holds of the order is read once it is back.
+    const bool storeAway = DM && !DM->storeAnswers() && !(m_fromDialog && m_staffAsked);
+    const bool blocked = !storeAway && m_recovery.chargeBlocked();
+    if (storeAway) {
+        m_store.window().say(TDM::storePausedText(), false);
+        SetErrorLog(QStringLiteral("payment dialog ended, the store does not answer: ordering paused"));
+    } else if (blocked) {
         m_store.window().say(paymentoutcome::unknownText((m_fromDialog && m_staffCalled) || staffCalledForOrder()),
                              true);
         SetErrorLog(QStringLiteral("payment not confirmed: the order waits for staff"));
@@ -152,7 +158,7 @@ bool CheckoutSteps::cancelledDialog(QWidget *btn)
     enable(btn);
     startInactivity();
     m_store.window().hideOverlayIn(1000);
-    return !blocked;
+    return !blocked && !storeAway;
 }
 
 // After a saved sale the screen is cleared for the next customer; after a sale that could

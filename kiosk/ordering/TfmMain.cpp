@@ -590,8 +590,9 @@ void TfmMain::storeAnswerChanged(bool answers)
 
 void TfmMain::storeAwayLong()
 {
-    if (m_order.paying() || m_s.checkout->saleWaitsForStore())
-        return; // the payment (or the sale waiting for the store) calls staff itself
+    // the sale waiting for the store calls staff itself; an open payment's dialog does not
+    if (m_s.checkout->saleWaitsForStore())
+        return;
     SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
     m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);

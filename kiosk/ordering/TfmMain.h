@@ -114,7 +114,7 @@ public:
     // paused, then asks again to choose (or to pay for the cart, which stays as it is).
     void storeAnswerChanged(bool answers);
     // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
-    // own voice, which need no store.
+    // own voice, which need no store (also while a payment's dialog is open).
     void storeAwayLong();
 
     int iPage = 0;

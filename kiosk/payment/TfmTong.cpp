@@ -238,6 +238,13 @@ void TfmTong::MrTongRun()
         fail(words, words);
         return;
     }
+    if (!ticket.asked() && !CancelGb && !storeAnswersNow()) {
+        // the store went away before the request was on record: nothing was asked; the order
+        // screen says that ordering is paused, no box waits for a touch
+        SetErrorLog(QStringLiteral("VORLA request not on record, the store does not answer: back to the order screen"));
+        done(mrCancel);
+        return;
+    }
     if (!ticket.asked()) {
         fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"),
              orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));

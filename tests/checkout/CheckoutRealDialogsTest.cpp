@@ -1603,6 +1603,102 @@ INSTANTIATE_TEST_SUITE_P(Screens, JtnetReversalWhileStanding,
                              return std::string(info.param == Standing::InTheCashDialog ? "CashDialog" : "ManagerMode");
                          });
 
+// ---- The store server stopped as the card dialog opens ----
+
+class StoreAwayAtTheCard : public PaymentEndsBase
+{
+protected:
+    void connectStore() override
+    {
+        if (!fb.start())
+            GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        dm = std::make_unique<TDM>();
+        QString error;
+        ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
+        storeConnection = QString::fromLatin1(TDM::kConnectionName);
+    }
+    void TearDown() override
+    {
+        setMessageListener({});
+        PaymentEndsBase::TearDown();
+        dm.reset();
+    }
+    int rows(const char *sql) const { return TestDatabase::rowsIn(dm->DB, QString::fromLatin1(sql)).value(0).toInt(); }
+
+    FirebirdServer fb;
+    std::unique_ptr<TDM> dm;
+};
+
+// The store server stops as the card dialog opens, before the payment's request is on record,
+// and stays away a minute with the dialog open. Nothing goes to the card network; staff are
+// called at the minute; the dialog closes by itself to the order screen, which says in the
+// language on view that ordering is paused, with no box to touch. Once the server is back the
+// screen asks for the payment again and the customer pays by card, once.
+TEST_F(StoreAwayAtTheCard, TheDialogClosesByItselfToThePausedOrderScreen)
+{
+    struct Case
+    {
+        int language;
+        const char *paused;
+    };
+    const Case cases[] = {{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
+                          {1, "Ordering is paused for a moment. Please wait."}};
+    scriptCards({"77001234", "77001235"});
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        ++round;
+        language(c.language);
+        const QString nextCardRequest = QStringLiteral("NICEVCAT/libNVCAT.request.%1").arg(round);
+        bool cardShown = false;
+        {
+            ModalAnswers answers([&](QWidget *d) {
+                if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                    touch(d, "Image3");
+                } else if (qobject_cast<TfmCREDIT_01 *>(d) && !cardShown) {
+                    cardShown = true;
+                    fb.stop();
+                    dm->tProbeTimer(); // the kiosk finds the store away
+                    Clock::advanceTestNow(60000);
+                    dm->tDBTimer(); // a minute away, the dialog still open
+                    EXPECT_TRUE(waitUntil([&] { return staffCalls() == round; }));
+                }
+            });
+            touchPay();
+        }
+        ASSERT_TRUE(cardShown);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_FALSE(dm->storeAnswers());
+        EXPECT_FALSE(QFile::exists(folder.file(nextCardRequest)));
+        EXPECT_TRUE(backdropDown());
+        EXPECT_EQ(w->lMSG->text().toStdString(), std::string(c.paused));
+        EXPECT_TRUE(customerSees(w->lMSG));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        EXPECT_EQ(staffCalls(), round);
+        render(w, QStringLiteral("order screen after the card dialog the store stopped %1").arg(c.language));
+
+        ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+        dm->tDBTimer();
+        ASSERT_TRUE(dm->storeAnswers());
+        EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT]);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'CARD'"), round - 1);
+        {
+            ModalAnswers answers([&](QWidget *d) {
+                if (qobject_cast<TfmPAYMENT_02 *>(d))
+                    touch(d, "Image3");
+            });
+            touchPay();
+        }
+        EXPECT_TRUE(QFile::exists(folder.file(nextCardRequest)));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM HSALETOTAL"), round) << folder.todaysLog().right(2000).toStdString();
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        addItem(1, 1); // the next customer's order
+    }
+}
+
 // ---- The store server stopped after the payment, before the sale ----
 
 enum class StopPay { Card, CashWithChange, Vorla, Coupon, Points, Prepaid };

@@ -421,6 +421,12 @@ void TfmCREDIT_01::finishSale(const VanRunResult &r)
                                   ? paymentoutcome::unknown(QStringLiteral("카드"), iPAY_AMT)
                                   : paymentoutcome::otherAmountHeld(QStringLiteral("카드"), iPAY_AMT);
         showEnd(words, words, true);
+    } else if (r.message.toUtf8() == kNotAsked && !storeAnswersNow()) {
+        // The store went away before the request was on record: nothing went to the network.
+        // The dialog closes by itself; the order screen says that ordering is paused.
+        SetErrorLog(QStringLiteral("card request not on record, the store does not answer: back to the order screen"));
+        done(2);
+        return;
     } else if (r.state != VanRunState::NoNetwork) {
         showEnd(shownWord("결제가 승인되지 않았습니다.", "The payment was not approved."), customerWords(r.message),
                 false);

@@ -409,6 +409,13 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
                                     {QStringLiteral("sent"), QString::fromLatin1(SendStr.mid(4, 14))},
                                     {QStringLiteral("store"), s.PrePhisID}})));
     m_intent = ticket.id;
+    if (m_intent <= 0 && ticket.verdict.go != moneyguard::Go::Busy && !storeAnswersNow()) {
+        // the store went away before the request was on record: nothing was sent; the order
+        // screen says that ordering is paused
+        SetErrorLog(QStringLiteral("prepaid request not on record, the store does not answer: back to the order screen"));
+        done(QDialog::Rejected);
+        return;
+    }
     if (m_intent <= 0) {
         // an earlier payment of the order waiting for staff is told as such
         showMessage(ticket.verdict.go == moneyguard::Go::Busy
