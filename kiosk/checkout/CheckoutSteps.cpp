@@ -173,7 +173,11 @@ void CheckoutSteps::finishSoldScreen(bool clear)
                            QStringLiteral("order ") + rec.ORDER_TIME);
         return;
     }
+    const bool waited = m_unsaved.waiting();
     m_unsaved.saved();
+    // the cover that told the wait tells its end (heard in the barrier-free mode)
+    if (waited)
+        m_store.window().coverWords(shownWord("주문이 저장되었습니다.", "Your order is saved."));
     TCheckoutScreen *w = m_store.window().get();
     languageBack(w);
     if (!w)

@@ -19,6 +19,7 @@
 #include "core/widgets/BlinkingMessage.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
+#include "ordering/StoreWaitVoice.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
 
@@ -67,6 +68,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     , m_order(m_s.order ? *m_s.order : m_ownOrder)
 {
     g_main = this;
+    m_waitVoice = new StoreWaitVoice(this, [this] { return storeWaitWords(); });
     setObjectName(QStringLiteral("fmMain"));
     setWindowTitle(QStringLiteral("KIOSK"));
     setFixedSize(screen::kWidth, screen::kHeight);
@@ -208,7 +210,9 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     connect(&accessMode(), &AccessMode::changed, this, [this](bool on) {
         if (on && !m_order.paying() && Timer3.isActive() && imBack && imBack->isVisible())
             Timer3Timer();
+        m_waitVoice->restartCount();
     });
+    connect(&accessMode(), &AccessMode::keyHandled, m_waitVoice, &StoreWaitVoice::restartCount);
 
     if (DM) {
         connect(DM, &TDM::storeAnswerChanged, this, &TfmMain::storeAnswerChanged);
@@ -561,10 +565,25 @@ void TfmMain::SetMSG(const QString &text, bool blink)
             || text == m[DSP_MSG_CHECK_PAY_AMOUNT] || text == TDM::storePausedText())) {
         showMessage(lMSG, Timer1, TDM::storePausedText(), false);
         emit messageBarChanged();
+        m_waitVoice->tell(TDM::storePausedText());
         return;
     }
     showMessage(lMSG, Timer1, text, blink);
     emit messageBarChanged();
+    if (text == TDM::storePausedText())
+        m_waitVoice->tell(text);
+}
+
+QString TfmMain::storeWaitWords() const
+{
+    if (imBack && imBack->isVisible() && lCoverWords && lCoverWords->isVisible() && !lCoverWords->text().isEmpty())
+        return lCoverWords->text();
+    return orderingPaused() ? TDM::storePausedText() : QString();
+}
+
+void TfmMain::setStoreWaitClock(WaitClock *clock)
+{
+    m_waitVoice->setClock(clock);
 }
 
 bool TfmMain::orderingPaused() const
@@ -586,6 +605,9 @@ void TfmMain::storeAnswerChanged(bool answers)
         SetMSG(
             l.sMSG_ARRAY[kioskSettings().ORDER_DISPLAY_OPTION != 0 ? DSP_MSG_MENU_GROUP_SELECT : DSP_MSG_MENU_SELECT],
             false);
+    // a listener hears that ordering is back, and what the bar asks now
+    if (answers)
+        m_waitVoice->tell(shownWord("주문을 다시 받습니다.", "Ordering is back.") + QLatin1Char(' ') + lMSG->text());
 }
 
 void TfmMain::storeAwayLong()
@@ -596,6 +618,8 @@ void TfmMain::storeAwayLong()
     SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
     m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);
+    const QString called = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
+    m_waitVoice->tell(called.isEmpty() ? shownWord("직원을 호출했습니다.", "Staff are called.") : called);
 }
 
 void TfmMain::showOverlay()
@@ -638,6 +662,7 @@ void TfmMain::setCoverWords(const QString &text)
     lCoverWords->setText(text);
     lCoverWords->setVisible(!text.isEmpty());
     lCoverWords->raise();
+    m_waitVoice->cover(text);
 }
 
 void TfmMain::hideOverlayIn(int ms)

@@ -14,6 +14,8 @@
 class ClickLabel;
 class QLabel;
 class QScrollArea;
+class StoreWaitVoice;
+class WaitClock;
 
 // The command other screens send to the live main window (posted custom event).
 class MainScreenCommandEvent : public QEvent
@@ -116,6 +118,9 @@ public:
     // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
     // own voice, which need no store (also while a payment's dialog is open).
     void storeAwayLong();
+    // The clock the barrier-free mode's words of a kiosk waiting for its store are said again on
+    // (tests hand theirs; nullptr: the real one).
+    void setStoreWaitClock(WaitClock *clock);
 
     int iPage = 0;
     QPointer<ClickLabel> imBack;
@@ -165,6 +170,8 @@ private:
     void placePanel1();
     // The store does not answer and no payment is under way.
     bool orderingPaused() const;
+    // What the screen waits for its store with (the cover's words, else the pause), or empty.
+    QString storeWaitWords() const;
     QLabel *tabCaption(int group) const;
     void colourTabs();
     QPixmap tabPicture(const QString &file, bool closed);
@@ -179,6 +186,7 @@ private:
     bool m_shown = false;
     bool m_formShown = false; // FormShow ran
     bool m_startedUp = false; // runStartUp ran
+    StoreWaitVoice *m_waitVoice = nullptr;
     QWidget *m_cartArea = nullptr;
     QPoint m_swipeFrom;
     bool m_swiping = false;

@@ -1,0 +1,244 @@
+// In the barrier-free mode the store's stumbles are heard in the language on view: ordering
+// paused (when it starts, at a pay key, when it ends), the paid order's cover (payment received,
+// saving, staff called), and while the kiosk waits for its store the listener is never left
+// more than 20 s without a word.
+#include "AccessFixture.h"
+#include "support/Finger.h"
+#include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
+#include "support/TestWaitClock.h"
+#include "support/Visibility.h"
+
+#include "core/runtime/Clock.h"
+#include "core/settings/Language.h"
+#include "core/store/DataModule.h"
+#include "sale/SaleSave.h"
+
+#include <QFile>
+
+namespace {
+
+// The card pays what it is asked; the chooser answers card.
+struct PayingCard : ICheckoutDialogs
+{
+    OrderInProgress *order = nullptr;
+    int cards = 0;
+    int choosePayment(const QList<CheckoutListRow> &) override { return 2; }
+    bool payCash(const QList<CheckoutListRow> &, int, int, int, int, int) override { return false; }
+    void askCashReceipt() override {}
+    bool payCard(const QList<CheckoutListRow> &, int, qint64 payAmt) override
+    {
+        ++cards;
+        order->record().CARD_AMT = int(payAmt);
+        return true;
+    }
+    bool askVorlaMonths(qint64, QString *) override { return false; }
+    bool payVorla(const VorlaRequest &) override { return false; }
+    bool payPrepaid(int) override { return false; }
+};
+
+struct Words
+{
+    const char *paused, *staffCalled, *back;
+    const char *saving, *called, *savingCalled; // the paid order's cover, the sentence it grows by, and grown
+    const char *saved;
+};
+const Words kKorean{"주문 시스템 점검 중입니다. 잠시만 기다려 주세요.",
+                    "직원을 호출했습니다. 잠시만 기다려주세요.",
+                    "주문을 다시 받습니다. 결제하실 금액을 확인해주세요.",
+                    "결제가 완료되었습니다 (팔천 원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
+                    "직원을 호출했습니다.",
+                    "결제가 완료되었습니다 (팔천 원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
+                    "주문이 저장되었습니다."};
+const Words kEnglish{"Ordering is paused for a moment. Please wait.",
+                     "Staff have been called. Please wait a moment.",
+                     "Ordering is back. Please check the amount to pay.",
+                     "Your payment of 8,000 won was received. Saving your order... Please wait.",
+                     "Staff are called.",
+                     "Your payment of 8,000 won was received. Saving your order... Staff are called.",
+                     "Your order is saved."};
+
+// The ordering window on the real checkout, its store on a private Firebird server the test
+// stops and starts, the kitchen's tickets on a loopback cash server, the barrier-free mode on with its voice recorded; the test moves the data
+// module's ticks, the paid sale's tries and the clock the waiting words are said again on. The
+// cart holds one 김치찌개 (8,000 won). The parameter is the language on view.
+class StoreWaitSpoken : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        SaleCoreTest::SetUp();
+        for (const char *file : {"KOREAN.ini", "ENGLISH.ini"}) {
+            QFile f(sourceFile(QStringLiteral("demo/") + QLatin1String(file)));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            folder.write(QLatin1String(file), f.readAll());
+        }
+        if (!fb.start())
+            GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+        TestDatabase::closeConnection(tdb.connectionName());
+        dm = std::make_unique<TDM>();
+        QString error;
+        ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
+        kioskSettings().CURRENT_LANGUAGE = GetParam();
+        LoadLanguage(GetParam(), 0);
+        accessSettings().Use = true;
+        auto rec = std::make_unique<RecordingSpeaker>();
+        voice = rec.get();
+        accessMode().setSpeaker(std::move(rec));
+        link = connectedCashLink(server); // the staff-call tickets go to the kitchen through it
+        ASSERT_TRUE(link);
+        co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get()}, cart, order);
+        co->setDialogs(dialogs);
+        co->setSaleRetryClock(&retries);
+        dialogs->order = &order;
+        screenDevices = std::make_shared<NullKioskDevices>();
+        open();
+        w->setStoreWaitClock(&waits);
+        attachAccessMode(w);
+        addItem(1, 1);
+        QTest::keyClick(w, Qt::Key_F12);
+        ASSERT_TRUE(accessMode().on());
+        QApplication::processEvents();
+        voice->lines.clear();
+    }
+    void TearDown() override
+    {
+        accessMode().leave();
+        if (w)
+            w->setStoreWaitClock(nullptr);
+        co->setSaleRetryClock(nullptr);
+        CheckoutScreenTest::TearDown();
+        dm.reset();
+    }
+    const Words &words() const { return GetParam() == 1 ? kEnglish : kKorean; }
+    // What was heard since the last call (a moment's lines go out on the next turn of the loop).
+    QStringList heard()
+    {
+        QApplication::processEvents();
+        QApplication::processEvents();
+        return std::exchange(voice->lines, {});
+    }
+    // The test's time moves to `to` in steps of 5 s: the paid sale's tries, the data module's
+    // reconnection every 10 s, the clock the waiting words are said on. `step` is told each
+    // moment with what was heard at it.
+    void passTime(qint64 to, const std::function<void(qint64, const QStringList &)> &step)
+    {
+        while (waits.now < to) {
+            const qint64 next = std::min(to, waits.now + 5000);
+            Clock::advanceTestNow(next - waits.now);
+            retries.advanceTo(next);
+            if (next % 10000 == 0 && dm->tDB.isActive())
+                dm->tDBTimer();
+            waits.advanceTo(next);
+            step(next, heard());
+        }
+    }
+    static std::string lines(const QStringList &l) { return l.join(QStringLiteral(" | ")).toStdString(); }
+
+    FirebirdServer fb;
+    std::unique_ptr<TDM> dm;
+    std::shared_ptr<PayingCard> dialogs = std::make_shared<PayingCard>();
+    RecordingSpeaker *voice = nullptr;
+    TestWaitClock retries, waits;
+};
+
+// The store goes away with a cart on the screen: the pause is heard at once, again at a pay
+// key, again every 15 s while nothing else is said (a key starts the count again), staff
+// called at the minute, and that ordering is back with what the screen asks then; after that
+// the pause is not said again.
+TEST_P(StoreWaitSpoken, OrderingPausedIsHeardFromItsStartToItsEnd)
+{
+    const QString paused = QString::fromUtf8(words().paused);
+    fb.stop();
+    dm->tProbeTimer();
+    ASSERT_FALSE(dm->storeAnswers());
+    EXPECT_EQ(heard(), QStringList{paused});
+
+    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
+    EXPECT_EQ(heard(), QStringList{paused}); // the pay key is refused in the same words
+    EXPECT_EQ(dialogs->cards, 0);
+
+    qint64 lastWords = 0;
+    bool staffHeard = false;
+    passTime(120000, [&](qint64 t, const QStringList &said) {
+        if (t == 20000) { // the listener moves on the screen: the count starts again
+            QTest::keyClick(w, Qt::Key_Down);
+            heard();
+            lastWords = t;
+            return;
+        }
+        if (t == 60000) // a minute away: staff are called
+            staffHeard = said.contains(QString::fromUtf8(words().staffCalled));
+        if (!said.isEmpty())
+            lastWords = t;
+        for (const QString &l : said)
+            EXPECT_TRUE(l == paused || l == QString::fromUtf8(words().staffCalled)) << t << ": " << l.toStdString();
+        EXPECT_LE(t - lastWords, 20000) << t;
+        EXPECT_EQ(said.isEmpty(), t != 15000 && t != 35000 && t != 50000 && t != 60000 && t != 75000 && t != 90000
+                                      && t != 105000 && t != 120000)
+            << t << ": " << lines(said);
+    });
+    EXPECT_TRUE(staffHeard);
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    dm->tDBTimer();
+    ASSERT_TRUE(dm->storeAnswers());
+    EXPECT_EQ(heard(), QStringList{QString::fromUtf8(words().back)});
+    passTime(180000, [&](qint64 t, const QStringList &said) { EXPECT_TRUE(said.isEmpty()) << t << lines(said); });
+}
+
+// The order is paid and the store stops as the sale is being saved: the cover's words are
+// heard (payment received, saving), again every 15 s, staff called as a sentence of its own at
+// the minute; once the server is back the sale is saved and the words stop.
+TEST_P(StoreWaitSpoken, APaidOrderWaitingForTheStoreIsHeardUntilItIsSaved)
+{
+    bool stopped = false;
+    {
+        salesave::Options o = co->saleOptions();
+        o.onStep = [&](const char *) {
+            if (!std::exchange(stopped, true))
+                fb.stop();
+        };
+        co->setSaleOptions(o);
+    }
+    // a coupon pays it all: the order is paid with no dialog, its payment stored with it
+    rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
+    rec.COUPON_APPRAMT = 8000;
+    rec.ACCEPT_AMT = 0;
+    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
+    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(w->lCoverWords && customerSees(w->lCoverWords));
+    const QString saving = QString::fromUtf8(words().saving);
+    QStringList said = heard();
+    EXPECT_TRUE(said.contains(saving)) << lines(said);
+    EXPECT_EQ(voice->kinds.isEmpty() ? SpeechKind::Kept : voice->kinds.last(), SpeechKind::Kept);
+
+    qint64 lastWords = 0;
+    QStringList all;
+    passTime(120000, [&](qint64 t, const QStringList &now) {
+        if (!now.isEmpty())
+            lastWords = t;
+        all << now;
+        EXPECT_LE(t - lastWords, 20000) << t;
+    });
+    // before the minute the cover's words, at it only the sentence they grew by, then the words grown
+    const QString called = QString::fromUtf8(words().called), grown = QString::fromUtf8(words().savingCalled);
+    ASSERT_EQ(all.count(called), 1) << lines(all);
+    const qsizetype at = all.indexOf(called);
+    EXPECT_EQ(all.mid(0, at), QStringList(int(at), saving)) << lines(all);
+    EXPECT_EQ(all.mid(at + 1), QStringList(int(all.size() - at - 1), grown)) << lines(all);
+    EXPECT_GE(all.size() - at - 1, 3) << lines(all);
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    QStringList end;
+    passTime(140000, [&](qint64, const QStringList &now) { end << now; });
+    EXPECT_EQ(end.count(QString::fromUtf8(words().saved)), 1) << lines(end);
+    EXPECT_EQ(tdb.rowsIn(dm->DB, QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), QStringList{QStringLiteral("1")});
+    EXPECT_FALSE(customerSees(w->lCoverWords));
+    passTime(200000, [&](qint64 t, const QStringList &now) { EXPECT_TRUE(now.isEmpty()) << t << lines(now); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StoreWaitSpoken, ::testing::Values(0, 1),
+                         [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); });
+
+} // namespace
