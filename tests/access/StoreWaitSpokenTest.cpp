@@ -3,6 +3,7 @@
 // saving, staff called), and while the kiosk waits for its store the listener is never left
 // more than 20 s without a word.
 #include "AccessFixture.h"
+#include "HeardVoice.h"
 #include "support/Finger.h"
 #include "support/FirebirdServer.h"
 #include "support/StoreOnServer.h"
@@ -82,9 +83,16 @@ protected:
         kioskSettings().CURRENT_LANGUAGE = GetParam();
         LoadLanguage(GetParam(), 0);
         accessSettings().Use = true;
-        auto rec = std::make_unique<RecordingSpeaker>();
-        voice = rec.get();
-        accessMode().setSpeaker(std::move(rec));
+        if (realVoice()) {
+            heardVoice = std::make_unique<HeardVoice>();
+            if (const QString why = heardVoice->start(); !why.isEmpty())
+                GTEST_SKIP() << why.toStdString();
+            accessMode().setSpeaker(std::make_unique<TtsSpeaker>());
+        } else {
+            auto rec = std::make_unique<RecordingSpeaker>();
+            voice = rec.get();
+            accessMode().setSpeaker(std::move(rec));
+        }
         link = connectedCashLink(server); // the staff-call tickets go to the kitchen through it
         ASSERT_TRUE(link);
         co = std::make_shared<TKioskCheckout>(CheckoutDevices{link.get()}, cart, order);
@@ -99,14 +107,17 @@ protected:
         QTest::keyClick(w, Qt::Key_F12);
         ASSERT_TRUE(accessMode().on());
         QApplication::processEvents();
-        voice->lines.clear();
+        heard();
     }
+    virtual bool realVoice() const { return false; }
     void TearDown() override
     {
         accessMode().leave();
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>()); // the real voice ends with its daemon
         if (w)
             w->setStoreWaitClock(nullptr);
-        co->setSaleRetryClock(nullptr);
+        if (co)
+            co->setSaleRetryClock(nullptr);
         CheckoutScreenTest::TearDown();
         dm.reset();
     }
@@ -116,7 +127,27 @@ protected:
     {
         QApplication::processEvents();
         QApplication::processEvents();
-        return std::exchange(voice->lines, {});
+        return voice ? std::exchange(voice->lines, {}) : QStringList();
+    }
+    // The order, paid by a coupon for all of it (no dialog, its payment stored with it), is
+    // sold while the store server stops at the sale's first step.
+    void payAsTheStoreStops()
+    {
+        bool stopped = false;
+        salesave::Options o = co->saleOptions();
+        o.onStep = [&](const char *) {
+            if (!std::exchange(stopped, true))
+                fb.stop();
+        };
+        co->setSaleOptions(o);
+        rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
+        rec.COUPON_APPRAMT = 8000;
+        rec.ACCEPT_AMT = 0;
+        ASSERT_TRUE(fingerTouch(w->imPAYMENT));
+        ASSERT_TRUE(stopped);
+        o.onStep = nullptr;
+        co->setSaleOptions(o);
+        ASSERT_TRUE(w->lCoverWords && customerSees(w->lCoverWords));
     }
     // The test's time moves to `to` in steps of 5 s: the paid sale's tries, the data module's
     // reconnection every 10 s, the clock the waiting words are said on. `step` is told each
@@ -138,7 +169,8 @@ protected:
     FirebirdServer fb;
     std::unique_ptr<TDM> dm;
     std::shared_ptr<PayingCard> dialogs = std::make_shared<PayingCard>();
-    RecordingSpeaker *voice = nullptr;
+    RecordingSpeaker *voice = nullptr;       // the recorded voice, or
+    std::unique_ptr<HeardVoice> heardVoice; // a real one
     TestWaitClock retries, waits;
 };
 
@@ -192,22 +224,7 @@ TEST_P(StoreWaitSpoken, OrderingPausedIsHeardFromItsStartToItsEnd)
 // the minute; once the server is back the sale is saved and the words stop.
 TEST_P(StoreWaitSpoken, APaidOrderWaitingForTheStoreIsHeardUntilItIsSaved)
 {
-    bool stopped = false;
-    {
-        salesave::Options o = co->saleOptions();
-        o.onStep = [&](const char *) {
-            if (!std::exchange(stopped, true))
-                fb.stop();
-        };
-        co->setSaleOptions(o);
-    }
-    // a coupon pays it all: the order is paid with no dialog, its payment stored with it
-    rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("CPN8000");
-    rec.COUPON_APPRAMT = 8000;
-    rec.ACCEPT_AMT = 0;
-    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
-    ASSERT_TRUE(stopped);
-    ASSERT_TRUE(w->lCoverWords && customerSees(w->lCoverWords));
+    ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
     const QString saving = QString::fromUtf8(words().saving);
     QStringList said = heard();
     EXPECT_TRUE(said.contains(saving)) << lines(said);
@@ -238,7 +255,43 @@ TEST_P(StoreWaitSpoken, APaidOrderWaitingForTheStoreIsHeardUntilItIsSaved)
     passTime(200000, [&](qint64 t, const QStringList &now) { EXPECT_TRUE(now.isEmpty()) << t << lines(now); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, StoreWaitSpoken, ::testing::Values(0, 1),
-                         [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); });
+// The same on a real voice (speech-dispatcher with the test's logging module).
+class StoreWaitHeard : public StoreWaitSpoken
+{
+protected:
+    bool realVoice() const override { return true; }
+    bool heardWhole(const char *line) const
+    {
+        return waitUntil([&] {
+            for (const HeardVoice::Line &l : heardVoice->lines())
+                if (l.text == QString::fromUtf8(line) && l.whole())
+                    return true;
+            return false;
+        });
+    }
+};
+
+// The paid order's wait is heard whole, in the language on view, from the payment received to
+// the order saved, nothing of it cut.
+TEST_P(StoreWaitHeard, APaidOrderWaitingForTheStoreIsHeardByARealVoice)
+{
+    ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
+    EXPECT_TRUE(heardWhole(words().saving)) << heardVoice->transcript().toStdString();
+    passTime(60000, [](qint64, const QStringList &) {});
+    EXPECT_TRUE(heardWhole(words().called)) << heardVoice->transcript().toStdString();
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(80000, [](qint64, const QStringList &) {});
+    EXPECT_TRUE(heardWhole(words().saved)) << heardVoice->transcript().toStdString();
+    EXPECT_EQ(heardVoice->cut(), QStringList()) << heardVoice->transcript().toStdString();
+    const Words &said = words();
+    for (const HeardVoice::Line &l : heardVoice->lines())
+        for (const char *line : {said.saving, said.called, said.savingCalled, said.saved})
+            if (l.text == QString::fromUtf8(line))
+                EXPECT_EQ(l.language, GetParam() == 1 ? QStringLiteral("en") : QStringLiteral("ko")) << line;
+}
+
+const auto languageName = [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); };
+INSTANTIATE_TEST_SUITE_P(Languages, StoreWaitSpoken, ::testing::Values(0, 1), languageName);
+INSTANTIATE_TEST_SUITE_P(Languages, StoreWaitHeard, ::testing::Values(0, 1), languageName);
 
 } // namespace
