@@ -441,7 +441,9 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
                 m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 ")
                                                         + payintent::kindWord(i.kind) + QLatin1Char(' ')
                                                         + QString::number(i.amount));
-                m_store.window().say(paybackUnknownText(i.amount), true); // the start-up waits on no box
+                // the start-up waits on no box: the words are on the message line (and in the log)
+                SetErrorLog(paybackUnknownText(i.amount));
+                m_store.window().say(paybackUnknownText(i.amount), true);
             }
             return;
         }
