@@ -1630,61 +1630,96 @@ protected:
     std::unique_ptr<TDM> dm;
 };
 
-// The store server stops as the card dialog opens, before the payment's request is on record,
-// and stays away a minute with the dialog open. Nothing goes to the card network; staff are
-// called at the minute; the dialog closes by itself to the order screen, which says in the
-// language on view that ordering is paused, with no box to touch. Once the server is back the
-// screen asks for the payment again and the customer pays by card, once.
+// The store server stops as a payment dialog opens, before the payment's request is on record,
+// and stays away a minute. Nothing goes to the card network or Vorla; staff are called at the
+// minute, also while the dialog is still open; the dialog closes by itself to the order
+// screen, which says in the language on view that ordering is paused, with no box to touch.
+// Once the server is back the screen asks for the payment again and the customer pays by card,
+// once.
 TEST_F(StoreAwayAtTheCard, TheDialogClosesByItselfToThePausedOrderScreen)
 {
     struct Case
     {
         int language;
+        const char *tile, *dialog; // the chooser's tile and the dialog it opens
+        bool minuteWithTheDialogOpen;
         const char *paused;
     };
-    const Case cases[] = {{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
-                          {1, "Ordering is paused for a moment. Please wait."}};
-    scriptCards({"77001234", "77001235"});
+    // clang-format off
+    const Case cases[] = {
+        {0, "Image3", "TfmCREDIT_01", true, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
+        {1, "Image3", "TfmCREDIT_01", true, "Ordering is paused for a moment. Please wait."},
+        {0, "Image4", "TfmTong", false, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
+    };
+    // clang-format on
+    scriptCards({"77001234", "77001235", "77001236"});
     QStringList boxes;
     setMessageListener([&](const QString &text) { boxes << text; });
+    // the server stops as the dialog shows, before it asks anything
+    struct StopOnShow : QObject
+    {
+        FirebirdServer *fb;
+        const char *dialog = nullptr;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (dialog && e->type() == QEvent::Show && o->inherits(dialog)) {
+                dialog = nullptr;
+                fb->stop();
+            }
+            return false;
+        }
+    } stop;
+    stop.fb = &fb;
+    qApp->installEventFilter(&stop);
+    auto removeFilter = qScopeGuard([&] { qApp->removeEventFilter(&stop); });
+    const auto minuteAway = [&] {
+        dm->tProbeTimer(); // the kiosk finds the store away, if nothing did yet
+        Clock::advanceTestNow(60000);
+        dm->tDBTimer();
+    };
     int round = 0;
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.language);
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.dialog).arg(c.language).toStdString());
         ++round;
         language(c.language);
         const QString nextCardRequest = QStringLiteral("NICEVCAT/libNVCAT.request.%1").arg(round);
-        bool cardShown = false;
+        const auto vorlaRuns = [&] { return folder.read(QStringLiteral("vorla.record")).count("NfcASyncRun"); };
+        const qsizetype vorlaAsked = vorlaRuns();
+        bool shown = false;
+        stop.dialog = c.dialog;
         {
             ModalAnswers answers([&](QWidget *d) {
                 if (qobject_cast<TfmPAYMENT_02 *>(d)) {
-                    touch(d, "Image3");
-                } else if (qobject_cast<TfmCREDIT_01 *>(d) && !cardShown) {
-                    cardShown = true;
-                    fb.stop();
-                    dm->tProbeTimer(); // the kiosk finds the store away
-                    Clock::advanceTestNow(60000);
-                    dm->tDBTimer(); // a minute away, the dialog still open
-                    EXPECT_TRUE(waitUntil([&] { return staffCalls() == round; }));
+                    touch(d, c.tile);
+                } else if (d->inherits(c.dialog) && !shown) {
+                    shown = true;
+                    if (c.minuteWithTheDialogOpen) {
+                        minuteAway();
+                        EXPECT_TRUE(waitUntil([&] { return staffCalls() == round; }));
+                    }
                 }
             });
             touchPay();
         }
-        ASSERT_TRUE(cardShown);
+        ASSERT_EQ(stop.dialog, nullptr); // the dialog showed
+        if (!c.minuteWithTheDialogOpen)
+            minuteAway();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(dm->storeAnswers());
         EXPECT_FALSE(QFile::exists(folder.file(nextCardRequest)));
+        EXPECT_EQ(vorlaRuns(), vorlaAsked);
         EXPECT_TRUE(backdropDown());
         EXPECT_EQ(w->lMSG->text().toStdString(), std::string(c.paused));
         EXPECT_TRUE(customerSees(w->lMSG));
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-        EXPECT_EQ(staffCalls(), round);
-        render(w, QStringLiteral("order screen after the card dialog the store stopped %1").arg(c.language));
+        EXPECT_TRUE(waitUntil([&] { return staffCalls() == round; }));
+        render(w, QStringLiteral("order screen after the %1 the store stopped %2").arg(c.dialog).arg(c.language));
 
         ASSERT_TRUE(fb.start()) << fb.error().toStdString();
         dm->tDBTimer();
         ASSERT_TRUE(dm->storeAnswers());
         EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT]);
-        EXPECT_EQ(rows("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'CARD'"), round - 1);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND IN ('CARD', 'VORLA')"), round - 1);
         {
             ModalAnswers answers([&](QWidget *d) {
                 if (qobject_cast<TfmPAYMENT_02 *>(d))
