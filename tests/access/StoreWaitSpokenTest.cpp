@@ -63,7 +63,9 @@ const Words kEnglish{"Ordering is paused for a moment. Please wait.",
 // stops and starts, the kitchen's tickets on a loopback cash server, the barrier-free mode on with its voice recorded; the test moves the data
 // module's ticks, the paid sale's tries and the clock the waiting words are said again on. The
 // cart holds one 김치찌개 (8,000 won). The parameter is the language on view.
-class StoreWaitSpoken : public CheckoutScreenTest<TKioskCheckout>, public ::testing::WithParamInterface<int>
+class StoreWaitSpoken
+    : public CheckoutScreenTest<TKioskCheckout>
+    , public ::testing::WithParamInterface<int>
 {
 protected:
     void SetUp() override
@@ -169,7 +171,7 @@ protected:
     FirebirdServer fb;
     std::unique_ptr<TDM> dm;
     std::shared_ptr<PayingCard> dialogs = std::make_shared<PayingCard>();
-    RecordingSpeaker *voice = nullptr;       // the recorded voice, or
+    RecordingSpeaker *voice = nullptr;      // the recorded voice, or
     std::unique_ptr<HeardVoice> heardVoice; // a real one
     TestWaitClock retries, waits;
 };

@@ -1416,7 +1416,8 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     reading.stop();
     setMessageListener({});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-    EXPECT_TRUE(read.contains(QStringLiteral("기록되지 않은 투입금 5,000원을 돌려드립니다."))) << read.join('|').toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("기록되지 않은 투입금 5,000원을 돌려드립니다.")))
+        << read.join('|').toStdString();
     ASSERT_TRUE(FramePeer::waitUntil([&] { return server.lines().size() >= 2; }, int(kWaitLimit.count())));
     EXPECT_EQ(server.lines(), (QList<QByteArray>{"$05,0", "$04,1,5000"}));
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {accept}),

@@ -412,7 +412,8 @@ void TfmPAYMENT_PREPHIS_01::Timer1Timer()
     if (m_intent <= 0 && ticket.verdict.go != moneyguard::Go::Busy && !storeAnswersNow()) {
         // the store went away before the request was on record: nothing was sent; the order
         // screen says that ordering is paused
-        SetErrorLog(QStringLiteral("prepaid request not on record, the store does not answer: back to the order screen"));
+        SetErrorLog(
+            QStringLiteral("prepaid request not on record, the store does not answer: back to the order screen"));
         done(QDialog::Rejected);
         return;
     }
