@@ -470,10 +470,18 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
     auto run = [&](const ReadmeStep &step, const QString &folder) {
         SCOPED_TRACE(step.command.toStdString());
         const QString &c = step.command;
-        if (c == QStringLiteral("apt-get install firebird3.0-server")
-            || c == QStringLiteral("systemctl disable --now firebird3.0")) {
-            return; // the test's server has a port of its own
+        const QStringList words = c.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.contains(QStringLiteral("apt-get")) && words.last() == QStringLiteral("firebird3.0-server")) {
+            // pasted with its block, apt's question, or the package's own for its SYSDBA password,
+            // would take the commands after it for its answer
+            EXPECT_TRUE(step.lastInBlock
+                        || (words.contains(QStringLiteral("DEBIAN_FRONTEND=noninteractive"))
+                            && (words.contains(QStringLiteral("-y")) || words.contains(QStringLiteral("--yes")))))
+                << "apt asks, and a command follows it in its block";
+            return; // the server is installed; the test's has a port of its own
         }
+        if (c == QStringLiteral("systemctl disable --now firebird3.0"))
+            return;
         if (c == QStringLiteral("runuser -u kiosk -- editor /var/lib/kiosk/Servers.ini")) {
             // pasted with its block, a command after it would be typed into the editor
             EXPECT_TRUE(step.lastInBlock) << "a command follows the editor in its block";
