@@ -654,7 +654,7 @@ TEST_F(InstalledLayoutTest, StoreServerStopsWithAKioskAttachedAndTheStoreStaysWh
     ASSERT_EQ(stop.size(), 6) << unit.value(QStringLiteral("ExecStop")).toStdString();
     ASSERT_EQ(stop.mid(2, 3), unit.words(QStringLiteral("ExecStart")).mid(1)); // the server's folders and port
     EXPECT_EQ(stop[5], QStringLiteral("$MAINPID"));
-    // systemd's own limit leaves the command its bound (4 s for the kiosks, 5 for the server)
+    // systemd's own limit leaves the command its bound (3 s for the kiosks, 5 for the server)
     EXPECT_GT(unit.value(QStringLiteral("TimeoutStopSec")).toInt(), 9);
 
     QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
