@@ -208,9 +208,7 @@ TEST_F(KeysReach, TheStaffCallsReasonsAreNamedStopsAndTheCallGoesOut)
         key(0, "TfmMain"),
     });
     keys.start();
-    ASSERT_TRUE(waitUntil([&] { return keys.done(); }, std::chrono::milliseconds(8000)))
-        << keys.stuck().toStdString() << "\n"
-        << heard().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString() << "\n" << heard().toStdString();
     EXPECT_TRUE(listFaults.isEmpty()) << listFaults.join(QLatin1Char('\n')).toStdString();
     QStringList sorted = listStops;
     sorted.sort();

@@ -264,8 +264,7 @@ TEST(Speaker, SpeechDispatcherHearsEachLineWhole)
     speaker.say(QStringLiteral("취소, 버튼, 한 개 중 첫 번째"), false, K::Focus);
     speaker.say(QStringLiteral("투입금액 만 원, 남은금액 칠천 원"), false, K::Kept);
     speaker.say(QStringLiteral("Inserted 20,000 won, change 3,000 won"), true, K::Kept);
-    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); },
-                          std::chrono::seconds(8)))
+    ASSERT_TRUE(waitUntil([&] { return speaker.quiet() && voice.lines().size() == 4 && voice.quiet(); }))
         << voice.transcript().toStdString();
     EXPECT_EQ(voice.texts(),
               (QStringList{"현금 결제. 결제금액 만 칠천 원", "취소, 버튼, 한 개 중 첫 번째",

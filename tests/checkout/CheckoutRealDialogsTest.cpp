@@ -948,7 +948,7 @@ protected:
     // The order screen is not covered: the backdrop is down.
     bool backdropDown() const
     {
-        return waitUntil([&] { return !w->imBack || !w->imBack->isVisible(); }, std::chrono::milliseconds(3000));
+        return waitUntil([&] { return !w->imBack || !w->imBack->isVisible(); });
     }
     // The screen as a picture, when KIOSK_RENDER_DIR names a folder for it (to look at).
     static void render(QWidget *screen, const QString &name)
@@ -960,7 +960,7 @@ protected:
     // The message line blinks (shown, then hidden, each second): its shown half.
     bool blinkShown() const
     {
-        return waitUntil([&] { return w->lMSG->isVisible(); }, std::chrono::milliseconds(2500));
+        return waitUntil([&] { return w->lMSG->isVisible(); });
     }
     // The card dialog as it stands once its request ended.
     void waitForTheEnd(TfmCREDIT_01 *d) const

@@ -62,13 +62,21 @@ expect "after --fix the tree is as written" nogit 0 -- "all 91 files"
 tree empty
 expect "a tree with no files fails saying nothing was checked" empty 2 -- "nothing checked" "!are as .clang-format"
 
-# A tracked file clang-format cannot read: the run fails, it does not pass the rest.
+# A tracked file clang-format cannot read: the run fails, it does not pass the rest. git is a
+# stand-in that lists two files of which one is gone, so this runs where git is not installed.
 tree gone
-mkdir -p "$TMP/gone/kiosk"
+mkdir -p "$TMP/gone/kiosk" "$TMP/bin"
 good gone/kiosk/A.cpp 1
-good gone/kiosk/B.cpp 2
-git -C "$TMP/gone" init -q && git -C "$TMP/gone" add -A >/dev/null
-rm "$TMP/gone/kiosk/B.cpp"
-expect "a file that could not be read fails the check" gone 2 -- "not every file was checked" "!are as .clang-format"
+cat >"$TMP/bin/git" <<'GIT'
+#!/bin/sh
+case "$1" in
+  rev-parse) echo true ;;
+  ls-files) printf 'kiosk/A.cpp\0kiosk/B.cpp\0' ;;
+  *) echo "git stand-in: $*: not known" >&2; exit 1 ;;
+esac
+GIT
+chmod +x "$TMP/bin/git"
+PATH="$TMP/bin:$PATH" expect "a file that could not be read fails the check" gone 2 -- \
+  "not every file was checked" "!are as .clang-format"
 
 exit "$failed"

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace {
 
 quint16 unusedPort()
@@ -470,10 +472,18 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
     auto run = [&](const ReadmeStep &step, const QString &folder) {
         SCOPED_TRACE(step.command.toStdString());
         const QString &c = step.command;
-        if (c == QStringLiteral("apt-get install firebird3.0-server")
-            || c == QStringLiteral("systemctl disable --now firebird3.0")) {
-            return; // the test's server has a port of its own
+        const QStringList words = c.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.contains(QStringLiteral("apt-get")) && words.last() == QStringLiteral("firebird3.0-server")) {
+            // pasted with its block, apt's question, or the package's own for its SYSDBA password,
+            // would take the commands after it for its answer
+            EXPECT_TRUE(step.lastInBlock
+                        || (words.contains(QStringLiteral("DEBIAN_FRONTEND=noninteractive"))
+                            && (words.contains(QStringLiteral("-y")) || words.contains(QStringLiteral("--yes")))))
+                << "apt asks, and a command follows it in its block";
+            return; // the server is installed; the test's has a port of its own
         }
+        if (c == QStringLiteral("systemctl disable --now firebird3.0"))
+            return;
         if (c == QStringLiteral("runuser -u kiosk -- editor /var/lib/kiosk/Servers.ini")) {
             // pasted with its block, a command after it would be typed into the editor
             EXPECT_TRUE(step.lastInBlock) << "a command follows the editor in its block";
@@ -627,6 +637,103 @@ TEST_F(InstalledLayoutTest, StoreServerUnitIsStartedOnlyOnceItsServerListens)
     }
     EXPECT_TRUE(after.contains(QStringLiteral("kiosk-store-server.service"))) << after.join(' ').toStdString();
     EXPECT_FALSE(pulls.contains(QStringLiteral("kiosk-store-server.service")));
+}
+
+// The store server's unit stops it within a bound of its own with a kiosk attached that holds
+// its sale open: the server lets go of the kiosk and ends, and one that does not end (here
+// frozen) is killed. Either way the store's file stays whole, with what was committed and
+// without what was not.
+TEST_F(InstalledLayoutTest, StoreServerStopsWithAKioskAttachedAndTheStoreStaysWhole)
+{
+    if (storeServerCommand().isEmpty())
+        GTEST_SKIP() << "Firebird server not installed";
+    ASSERT_EQ(makeStore(store), 0) << lastOutput.toStdString();
+    UnitFile unit;
+    ASSERT_TRUE(unit.read(layout.path(QStringLiteral("/usr/lib/systemd/system/kiosk-store-server.service"))));
+    const QStringList stop = unit.words(QStringLiteral("ExecStop"));
+    ASSERT_EQ(stop.size(), 6) << unit.value(QStringLiteral("ExecStop")).toStdString();
+    ASSERT_EQ(stop.mid(2, 3), unit.words(QStringLiteral("ExecStart")).mid(1)); // the server's folders and port
+    EXPECT_EQ(stop[5], QStringLiteral("$MAINPID"));
+    // systemd's own limit leaves the command its bound (3 s for the kiosks, 5 for the server)
+    EXPECT_GT(unit.value(QStringLiteral("TimeoutStopSec")).toInt(), 9);
+
+    QProcessEnvironment client = QProcessEnvironment::systemEnvironment();
+    client.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+    client.insert(QStringLiteral("ISC_PASSWORD"),
+                  IniFile(store + QStringLiteral("/Servers.ini"))
+                      .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")));
+    const QString database = store + QStringLiteral("/database/POS");
+    struct Case
+    {
+        const char *what;
+        bool frozen;
+        const char *staff; // committed; "9" and this is left open
+    };
+    const Case cases[] = {{"the server ends", false, "71"}, {"the server does not end", true, "72"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint16 port = unusedPort();
+        QProcess server;
+        startStoreServer(server, store, port);
+        ASSERT_TRUE(waitListening(server, QStringLiteral("127.0.0.1"), port)) << server.readAll().toStdString();
+        QProcess kiosk;
+        kiosk.setProcessEnvironment(client);
+        kiosk.setProcessChannelMode(QProcess::MergedChannels);
+        kiosk.start(QStringLiteral("isql-fb"),
+                    {QStringLiteral("-q"), QStringLiteral("127.0.0.1/%1:%2").arg(port).arg(database)});
+        ASSERT_TRUE(kiosk.waitForStarted(10000));
+        kiosk.write(
+            QStringLiteral("INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('%1', 'kept', 'x', 'M');\n"
+                           "COMMIT;\n"
+                           "INSERT INTO HSTAFF (USERID, USERNAME, PASS, SIGUB) VALUES ('9%1', 'open', 'x', 'M');\n"
+                           "SELECT 'holding' FROM RDB$DATABASE;\n")
+                .arg(QLatin1String(c.staff))
+                .toUtf8());
+        QByteArray said;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                said += kiosk.readAll();
+                return said.contains("holding") || kiosk.state() != QProcess::Running;
+            },
+            std::chrono::minutes(2)));
+        ASSERT_TRUE(said.contains("holding")) << said.toStdString();
+        if (c.frozen)
+            ::kill(pid_t(server.processId()), SIGSTOP);
+
+        QByteArray out;
+        EXPECT_EQ(runToEnd(layout.resolve(stop[0]),
+                           {stop[1], work.filePath(QStringLiteral("run%1").arg(port)), store, QString::number(port),
+                            QString::number(server.processId())},
+                           QProcessEnvironment::systemEnvironment(), 180000, &out),
+                  0)
+            << out.toStdString();
+        // ended when the command returns: only left to be reaped
+        EXPECT_TRUE(server.waitForFinished(30000)) << out.toStdString();
+        if (c.frozen)
+            EXPECT_TRUE(out.contains("killed")) << out.toStdString();
+        kiosk.kill();
+        kiosk.waitForFinished(10000);
+        stopServer(server);
+    }
+
+    // The file as an engine of its own finds it: whole, the committed rows in, the open ones not.
+    const QString lock = work.filePath(QStringLiteral("isql-lock"));
+    QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
+    own.insert(QStringLiteral("FIREBIRD_LOCK"), lock);
+    QByteArray validated;
+    EXPECT_EQ(runToEnd(QStringLiteral("gfix"),
+                       {QStringLiteral("-v"), QStringLiteral("-full"), QStringLiteral("-user"),
+                        QStringLiteral("SYSDBA"), database},
+                       own, 300000, &validated),
+              0)
+        << validated.toStdString();
+    EXPECT_FALSE(QString::fromLocal8Bit(validated).contains(QRegularExpression(QStringLiteral("errors\\s*:\\s*[1-9]"))))
+        << validated.toStdString();
+    EXPECT_EQ(isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTAFF WHERE USERID IN ('71', '72')")),
+              QStringLiteral("2"));
+    EXPECT_EQ(
+        isqlEmbedded(database, lock, QStringLiteral("SELECT COUNT(*) FROM HSTAFF WHERE USERID STARTING WITH '9'")),
+        QStringLiteral("0"));
 }
 
 // The store server starts only with a password of the store's own, and says why not in what it
