@@ -290,7 +290,9 @@ bool TKioskStartup::holdPosNumber()
     leaseClock = std::make_unique<SystemWaitClock>();
     posLease = std::make_unique<PosLease>(db, settings().CurPosNO, PosLease::thisKiosk(), *leaseClock);
     switch (posLease->take()) {
-    case PosLease::Take::Taken: SetErrorLog(QStringLiteral("POS %1 held").arg(settings().CurPosNO.trimmed())); return true;
+    case PosLease::Take::Taken:
+        SetErrorLog(QStringLiteral("POS %1 held").arg(settings().CurPosNO.trimmed()));
+        return true;
     case PosLease::Take::NoStore:
         SetErrorLog(QStringLiteral("POS number not held, the store did not say: ") + posLease->error());
         return true;

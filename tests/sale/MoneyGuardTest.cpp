@@ -217,8 +217,8 @@ class KioskCases
 TEST_P(KioskCases, ARecordBelongsToTheKioskThatStoredIt)
 {
     const KioskCase &c = GetParam();
-    Request first = Request::forThing(c.earlierFor, c.earlierEffect, 9000, QStringLiteral("CASH"), {},
-                                      QString::fromLatin1(c.ref));
+    Request first =
+        Request::forThing(c.earlierFor, c.earlierEffect, 9000, QStringLiteral("CASH"), {}, QString::fromLatin1(c.ref));
     first.posNo = QString::fromLatin1(c.recordPos);
     first.ordStamp = c.earlierFor.thing == moneyguard::Thing::Order ? c.earlierFor.key : QString();
     const moneyguard::Ticket t = guard().begin(first);

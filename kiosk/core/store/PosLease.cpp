@@ -14,7 +14,8 @@ namespace {
 bool tableExists(QSqlDatabase db, bool *exists)
 {
     QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POS_LEASE'")) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POS_LEASE'"))
+        || !q.next())
         return false;
     *exists = q.value(0).toInt() > 0;
     return true;
@@ -117,9 +118,10 @@ PosLease::Take PosLease::take()
             .arg(-kStaleSeconds),
         {m_token, m_kiosk, m_posNo, m_token, m_kiosk}, &rows, &m_error);
     if (updated && rows == 0)
-        runAlone(m_db,
-                 QStringLiteral("INSERT INTO POS_LEASE (POSNO, TOKEN, KIOSK, SEEN) VALUES (?, ?, ?, CURRENT_TIMESTAMP)"),
-                 {m_posNo, m_token, m_kiosk}, &rows, &m_error);
+        runAlone(
+            m_db,
+            QStringLiteral("INSERT INTO POS_LEASE (POSNO, TOKEN, KIOSK, SEEN) VALUES (?, ?, ?, CURRENT_TIMESTAMP)"),
+            {m_posNo, m_token, m_kiosk}, &rows, &m_error);
     if (m_error.isEmpty() && rows == 1) {
         m_held = true;
         m_lostLogged = false;
@@ -184,6 +186,7 @@ void PosLease::release()
     QString why;
     if (!runAlone(m_db, QStringLiteral("DELETE FROM POS_LEASE WHERE POSNO = ? AND TOKEN = ?"), {m_posNo, m_token},
                   nullptr, &why))
-        SetErrorLog(QStringLiteral("POS %1: its hold not let go (taken over after %2 s): ").arg(m_posNo).arg(kStaleSeconds)
-                    + why);
+        SetErrorLog(
+            QStringLiteral("POS %1: its hold not let go (taken over after %2 s): ").arg(m_posNo).arg(kStaleSeconds)
+            + why);
 }

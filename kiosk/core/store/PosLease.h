@@ -20,8 +20,8 @@ public:
     static constexpr int kStaleSeconds = 30;
 
     enum class Take {
-        Taken, // this kiosk holds the number
-        InUse, // another running kiosk holds it: holder() names it
+        Taken,  // this kiosk holds the number
+        InUse,  // another running kiosk holds it: holder() names it
         NoStore // the store could not say (error())
     };
 

@@ -465,7 +465,8 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
         return {true, QStringLiteral("이미 취소되었습니다"), {}, 0};
     const moneyguard::Request request = cancelRequestOf(now);
     bool read = false;
-    const QList<Intent> earlier = payintent::ofRef(db, request.posNo, moneyguard::effectWord(request.effect), a.approvalNo, &read);
+    const QList<Intent> earlier =
+        payintent::ofRef(db, request.posNo, moneyguard::effectWord(request.effect), a.approvalNo, &read);
     const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(request);
     if (!read || v.go == moneyguard::Go::NoStore)
         return {false, QStringLiteral("결제 기록을 읽지 못했습니다. 잠시 뒤 다시 하세요."), {}, 0};
