@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 
+#include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/MessageBox.h"
@@ -39,6 +40,20 @@ void armTestHooks(QWidget *mainWindow)
                 SetErrorLog(QStringLiteral("screenshot saved: ") + shot);
         });
     }
+}
+
+// Test hook: KIOSK_TEST_NOW=yyyyMMddHHmmss holds the program's clock at that moment, so that
+// kiosks of one test start their orders in the same second.
+void holdClockForTest()
+{
+    const QString at = qEnvironmentVariable("KIOSK_TEST_NOW");
+    if (at.isEmpty())
+        return;
+    const QDateTime moment = QDateTime::fromString(at, QStringLiteral("yyyyMMddHHmmss"));
+    if (!moment.isValid())
+        return;
+    Clock::setTestNow(moment);
+    SetErrorLog(QStringLiteral("clock held at ") + at);
 }
 
 // The database client library answers SIGTERM and SIGINT itself: besides passing them on to
@@ -106,6 +121,7 @@ int runKiosk(int argc, char *argv[])
         return 1;
     }
     SetErrorLog(QStringLiteral("kiosk started"));
+    holdClockForTest();
     startupMark("single instance held");
     TerminationSignals termination;
 
@@ -117,6 +133,10 @@ int runKiosk(int argc, char *argv[])
             termination.logUnread();
             SetErrorLog(QStringLiteral("kiosk ended"));
             return 0;
+        }
+        if (startup.posInUse) {
+            SetErrorLog(QStringLiteral("kiosk ended: its POS number is in use"));
+            return 3;
         }
         // Without the database the order screen could only fail: end here, and the service
         // starts the program again.

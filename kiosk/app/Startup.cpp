@@ -5,6 +5,7 @@
 #include "adapters/VanAdapter.h"
 #include "adapters/VanNetworks.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/PosLease.h"
 #include "core/store/TakeoutFeeVat.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
@@ -14,6 +15,7 @@
 #include "core/widgets/MessageBox.h"
 #include "core/settings/Settings.h"
 #include "core/runtime/StartupTrace.h"
+#include "core/runtime/WaitClock.h"
 #include "core/settings/VorlaEnv.h"
 #include "core/catalogue/GetInitData.h"
 #include "core/devices/CashLink.h"
@@ -37,7 +39,10 @@
 #include <QLabel>
 #include <QTimer>
 
+#include <QSqlError>
+
 #include <algorithm>
+#include <cstdio>
 
 QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
 
@@ -140,6 +145,10 @@ bool TKioskStartup::DataModuleCreate()
 
     // 4-5
     GetiniInfo();
+    if (!holdPosNumber()) {
+        dm.AppClosing = true;
+        return false;
+    }
     createDevices();
     startupMark("step 4 settings read");
     if (kioskSettings().useVorla)
@@ -262,6 +271,41 @@ bool TKioskStartup::openStore()
     return false;
 }
 
+namespace {
+const QString kLeaseConnection = QStringLiteral("kiosk_pos_lease");
+}
+
+bool TKioskStartup::holdPosNumber()
+{
+    QString error;
+    if (!PosLease::ensureTable(dm.DB, &error)) {
+        SetErrorLog(QStringLiteral("POS_LEASE missing and not made, POS number not held: ") + error);
+        return true;
+    }
+    QSqlDatabase db = QSqlDatabase::cloneDatabase(dm.DB, kLeaseConnection);
+    if (!db.open()) {
+        SetErrorLog(QStringLiteral("POS number not held, no connection for it: ") + db.lastError().text());
+        return true;
+    }
+    leaseClock = std::make_unique<SystemWaitClock>();
+    posLease = std::make_unique<PosLease>(db, settings().CurPosNO, PosLease::thisKiosk(), *leaseClock);
+    switch (posLease->take()) {
+    case PosLease::Take::Taken:
+        SetErrorLog(QStringLiteral("POS %1 held").arg(settings().CurPosNO.trimmed()));
+        return true;
+    case PosLease::Take::NoStore:
+        SetErrorLog(QStringLiteral("POS number not held, the store did not say: ") + posLease->error());
+        return true;
+    case PosLease::Take::InUse: break;
+    }
+    posInUse = true;
+    const QString words = PosLease::inUseText(settings().CurPosNO, posLease->holder());
+    std::fprintf(stderr, "kiosk not started: %s\n", qUtf8Printable(words));
+    // closes itself: the service starts the kiosk again, which runs once the number is free
+    selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), words, storeBoxWaitMs);
+    return false;
+}
+
 void TKioskStartup::checkCashLink()
 {
     setSplashStatus(QStringLiteral("현금제어모듈확인중"));
@@ -298,6 +342,10 @@ void TKioskStartup::DataModuleDestroy()
         return;
     m_destroyed = true;
     setVanLateOutlets({});
+    if (posLease) {
+        posLease.reset(); // lets the number go
+        QSqlDatabase::removeDatabase(kLeaseConnection);
+    }
     dm.DataModuleDestroy();
     VanClientShutDown(settings().VANGB);
 }

@@ -17,6 +17,8 @@ class SoundPlayer;
 class InactivityTimer;
 class HighlightTimer;
 class TfmLoad;
+class PosLease;
+class WaitClock;
 namespace web {
 class WebHttpClient;
 }
@@ -60,9 +62,15 @@ public:
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;
 
+    // This kiosk's hold on its POS number while it runs; `posInUse`: another running kiosk of
+    // the store holds it, so this one did not start (the words shown for `storeBoxWaitMs`).
+    std::unique_ptr<WaitClock> leaseClock;
+    std::unique_ptr<PosLease> posLease;
+    bool posInUse = false;
+
     // TDM.DataModuleCreate: the twenty steps. False only when the database cannot be opened
-    // (the message has been shown, AppClosing is set) or a stop was asked meanwhile: the
-    // program must end.
+    // (the message has been shown, AppClosing is set), another running kiosk holds this
+    // kiosk's POS number (`posInUse`) or a stop was asked meanwhile: the program must end.
     bool DataModuleCreate();
     // TDM.DataModuleDestroy: stops reconnection and unloads the card-network library.
     void DataModuleDestroy();
@@ -76,6 +84,7 @@ public:
 
 private:
     bool openStore();
+    bool holdPosNumber();
     void createDevices();
     void checkCashLink();
     void fetchShopSettings();

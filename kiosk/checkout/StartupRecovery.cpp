@@ -478,7 +478,8 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
 bool StartupRecovery::paybackAsked(QSqlDatabase db, const payintent::Intent &acceptance)
 {
     bool ok = false;
-    const QList<payintent::Intent> rows = payintent::ofThing(db, QStringLiteral("ORDER"), acceptance.ordStamp, &ok);
+    const QList<payintent::Intent> rows =
+        payintent::ofThing(db, acceptance.posNo, QStringLiteral("ORDER"), acceptance.ordStamp, &ok);
     if (!ok)
         return true;
     for (const payintent::Intent &r : rows)

@@ -184,7 +184,7 @@ ChangeOnRecord changeOnRecord(QSqlDatabase db, const QString &posNo, int tableNo
         }
     // A change pay-out on record in any state with no row: its outcome is staff's.
     bool ok = false;
-    for (const payintent::Intent &i : payintent::ofThing(db, QStringLiteral("ORDER"), stamp.left(14), &ok))
+    for (const payintent::Intent &i : payintent::ofThing(db, posNo, QStringLiteral("ORDER"), stamp.left(14), &ok))
         if (i.effect == QLatin1String("CHANGE") && i.posNo.trimmed() == posNo.trimmed() && i.tableNo == tableNo)
             c.unknown = true;
     if (!ok) {

@@ -243,7 +243,7 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
     // other such requests; the drawer is one thing.
     const bool keyed = !r.what.key.isEmpty() || r.what.thing == Thing::Drawer;
     const QList<Intent> rows =
-        keyed ? payintent::ofThing(db, thingWord(r.what.thing), r.what.key, &ok) : QList<Intent>();
+        keyed ? payintent::ofThing(db, r.posNo, thingWord(r.what.thing), r.what.key, &ok) : QList<Intent>();
     if (!ok) {
         v.why = QStringLiteral("records not readable");
         return v;
@@ -252,7 +252,7 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
     if (once(r.effect)) {
         QList<Intent> same;
         if (!r.ref.trimmed().isEmpty()) {
-            same = payintent::ofRef(db, effect, r.ref.trimmed(), &ok);
+            same = payintent::ofRef(db, r.posNo, effect, r.ref.trimmed(), &ok);
             if (!ok) {
                 v.why = QStringLiteral("records not readable");
                 return v;

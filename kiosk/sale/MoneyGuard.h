@@ -38,11 +38,12 @@
 namespace moneyguard {
 
 enum class Thing {
-    Order,    // the kiosk's (or a table's) open order: key = its ORDER_TIME stamp
+    Order,    // the kiosk's (or a table's) open order: key = its ORDER_TIME stamp, with the POS
+              // number of the request (payintent::kioskOwn)
     Sale,     // a saved sale: key = "<business date>/<POS>/<bill sequence>"
     Voucher,  // a cash voucher: key = its number
     PreOrder, // a pre-order: key = its number
-    Drawer    // the machine's cash itself (an amount dispense): key empty
+    Drawer    // the kiosk's machine's cash itself (an amount dispense): key empty, with the POS number
 };
 // A thing other than the drawer with an empty key (a manager's request that names no sale)
 // is checked only by the payment its reversal undoes (`Request::ref`).

@@ -650,10 +650,20 @@ bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString 
     return false;
 }
 
+namespace {
+// The records of the kiosk `posNo` (one value bound), with those stored without a POS number.
+const QString kOfKiosk = QStringLiteral("(POSNO = ? OR COALESCE(TRIM(POSNO), '') = '')");
+} // namespace
+
+bool kioskOwn(const QString &thing)
+{
+    return thing == QLatin1String("ORDER") || thing == QLatin1String("DRAWER");
+}
+
 QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok)
 {
     QList<Intent> rows =
-        select(db, QStringLiteral("POSNO = ? AND (STATE IS NULL OR STATE <> 'SETTLED')"), {posNo.trimmed()}, ok);
+        select(db, kOfKiosk + QStringLiteral(" AND (STATE IS NULL OR STATE <> 'SETTLED')"), {posNo.trimmed()}, ok);
     QList<Intent> out;
     for (const Intent &i : rows)
         if (i.damaged() || i.state == State::Open || i.state == State::Working || i.state == State::Staff)
@@ -682,14 +692,18 @@ QString notNull(const QString &s)
     return s.isNull() ? QString(QLatin1String("")) : s;
 }
 
-QList<Intent> ofThing(QSqlDatabase db, const QString &thing, const QString &thingKey, bool *ok)
+QList<Intent> ofThing(QSqlDatabase db, const QString &posNo, const QString &thing, const QString &thingKey, bool *ok)
 {
-    return select(db, QStringLiteral("THING = ? AND COALESCE(THINGKEY, '') = ?"), {thing, notNull(thingKey)}, ok);
+    const QString where = QStringLiteral("THING = ? AND COALESCE(THINGKEY, '') = ?");
+    if (!kioskOwn(thing))
+        return select(db, where, {thing, notNull(thingKey)}, ok);
+    return select(db, where + QStringLiteral(" AND ") + kOfKiosk, {thing, notNull(thingKey), posNo.trimmed()}, ok);
 }
 
-QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, bool *ok)
+QList<Intent> ofRef(QSqlDatabase db, const QString &posNo, const QString &effect, const QString &ref, bool *ok)
 {
-    return select(db, QStringLiteral("EFFECT = ? AND COALESCE(REF, '') = ?"), {effect, notNull(ref)}, ok);
+    return select(db, QStringLiteral("EFFECT = ? AND COALESCE(REF, '') = ? AND ") + kOfKiosk,
+                  {effect, notNull(ref), posNo.trimmed()}, ok);
 }
 
 bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStamp)
@@ -699,7 +713,7 @@ bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStam
         return false;
     bool ok = false;
     const QList<Intent> rows = select(
-        db, QStringLiteral("POSNO = ? AND (ORDSTAMP = ? OR THINGKEY = ?) AND (STATE IS NULL OR STATE <> 'SETTLED')"),
+        db, kOfKiosk + QStringLiteral(" AND (ORDSTAMP = ? OR THINGKEY = ?) AND (STATE IS NULL OR STATE <> 'SETTLED')"),
         {posNo.trimmed(), stamp, stamp}, &ok);
     if (!ok)
         return true;

@@ -154,6 +154,14 @@ bool settleByStaff(QSqlDatabase db, qint64 id, const QString &decision, QString 
 // The same inside the caller's open transaction, with the rows the decision books.
 bool settleByStaffIn(QSqlDatabase db, qint64 id, const QString &decision, QString *error = nullptr);
 
+// Whose records a thing's key names. An order (its stamp is one second, unique per kiosk only)
+// and the drawer (the kiosk's own cash machine) are one kiosk's: their key is the POS number
+// with the thing and its key, so two kiosks' orders started in the same second never meet. A
+// sale names its POS in its key already; a voucher and a pre-order are the store's, whichever
+// kiosk pays them. A record stored without a POS number counts as every kiosk's (in a store of
+// one kiosk, that one): it is read, listed and held by each until staff settle it.
+bool kioskOwn(const QString &thing);
+
 // Rows of this POS in a state a restart must look at (Open and Working) or that wait for
 // staff (Staff), oldest first; `ok` false on a database error. Rows of any state that are
 // damaged come with them.
@@ -163,10 +171,13 @@ QList<Intent> unsettled(QSqlDatabase db, const QString &posNo, bool *ok = nullpt
 QList<Intent> awaitingStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
 // One row by id (id 0 when not found).
 Intent byId(QSqlDatabase db, qint64 id);
-// Every row of a thing, and every row of an effect on one earlier payment (`ref`), any
-// state, oldest first; `ok` false on a database error.
-QList<Intent> ofThing(QSqlDatabase db, const QString &thing, const QString &thingKey, bool *ok = nullptr);
-QList<Intent> ofRef(QSqlDatabase db, const QString &effect, const QString &ref, bool *ok = nullptr);
+// Every row of a thing (of the kiosk `posNo` where the thing is one kiosk's, see kioskOwn), and
+// every row of an effect of this kiosk on one earlier payment (`ref`, an approval number the
+// kiosk's own card terminal was given), any state, oldest first; `ok` false on a database error.
+QList<Intent> ofThing(QSqlDatabase db, const QString &posNo, const QString &thing, const QString &thingKey,
+                      bool *ok = nullptr);
+QList<Intent> ofRef(QSqlDatabase db, const QString &posNo, const QString &effect, const QString &ref,
+                    bool *ok = nullptr);
 
 // True when the order of this POS with this stamp (ORDER_TIME) may not be paid by any means:
 // a charge of it (card, Vorla, prepaid), its notes or their pay-back are of unknown outcome,

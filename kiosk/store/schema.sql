@@ -804,6 +804,17 @@ CREATE INDEX IX_PAY_INTENT_THING ON PAY_INTENT (THING, THINGKEY);
 CREATE DESCENDING INDEX IX_PAY_INTENT_ORDSTAMP ON PAY_INTENT (ORDSTAMP);
 CREATE SEQUENCE GEN_PAY_INTENT_ID;
 
+/* Which running kiosk holds each POS number: one row a number, renewed every 10 s by the kiosk
+   that holds it and taken over by another only once not renewed for 30 s (server time). The
+   kiosk creates this table itself on a store made before it. */
+CREATE TABLE POS_LEASE (
+  POSNO       VARCHAR(10) NOT NULL,
+  TOKEN       VARCHAR(40),        /* the holding kiosk's run */
+  KIOSK       VARCHAR(200),       /* its machine and program folder, as a refusal names it */
+  SEEN        TIMESTAMP,          /* its last renewal */
+  CONSTRAINT PK_POS_LEASE PRIMARY KEY (POSNO)
+);
+
 /* ---------- business day, numbering, staff ---------- */
 
 CREATE TABLE TIMEORIGIN (

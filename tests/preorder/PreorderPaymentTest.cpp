@@ -1840,7 +1840,8 @@ TEST_F(PreorderPaymentTest, AVoucherForChangeTheMachineMayStillPayWaitsForStaffO
         // the voucher's payout waits for staff, for the whole change
         EXPECT_EQ(voucherPayout(tdb, code, c.due), moneyguard::Go::Busy);
         bool ok = false;
-        const QList<payintent::Intent> held = payintent::ofThing(tdb.db(), QStringLiteral("VOUCHER"), code, &ok);
+        const QList<payintent::Intent> held =
+            payintent::ofThing(tdb.db(), settings().CurPosNO, QStringLiteral("VOUCHER"), code, &ok);
         ASSERT_TRUE(ok);
         ASSERT_EQ(held.size(), 1);
         EXPECT_EQ(held.first().state, payintent::State::Staff);

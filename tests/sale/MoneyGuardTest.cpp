@@ -186,6 +186,84 @@ const GateCase kGateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Records, GateCases, ::testing::ValuesIn(kGateCases),
                          [](const auto &info) { return caseName(info.param.name); });
 
+// Two kiosks of one store (POS 3 and 4) whose orders got the same stamp second, and whose card
+// terminals may be given the same approval number: a record of one kiosk's order, drawer or
+// approval is never the other's. A sale names its POS in its key, whichever kiosk asks. A record
+// stored without a POS number is every kiosk's until staff settle it.
+struct KioskCase
+{
+    const char *name;
+    const char *recordPos; // the POS number the earlier record was stored with
+    For earlierFor;
+    Effect earlierEffect;
+    State earlierState;
+    const char *ref;
+    For askedFor;
+    Effect asked;
+    Go atThree, atFour;
+};
+
+void PrintTo(const KioskCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class KioskCases
+    : public MoneyGuardTest
+    , public ::testing::WithParamInterface<KioskCase>
+{
+};
+
+TEST_P(KioskCases, ARecordBelongsToTheKioskThatStoredIt)
+{
+    const KioskCase &c = GetParam();
+    Request first =
+        Request::forThing(c.earlierFor, c.earlierEffect, 9000, QStringLiteral("CASH"), {}, QString::fromLatin1(c.ref));
+    first.posNo = QString::fromLatin1(c.recordPos);
+    first.ordStamp = c.earlierFor.thing == moneyguard::Thing::Order ? c.earlierFor.key : QString();
+    const moneyguard::Ticket t = guard().begin(first);
+    ASSERT_TRUE(t.asked()) << t.verdict.why.toStdString();
+    if (c.earlierState != State::Open)
+        ASSERT_TRUE(guard().settle(t.id, c.earlierState, QStringLiteral("paid=9000")));
+    for (const auto &[pos, expected] : {std::pair{"3", c.atThree}, std::pair{"4", c.atFour}}) {
+        Request asked =
+            Request::forThing(c.askedFor, c.asked, 9000, QStringLiteral("CASH"), {}, QString::fromLatin1(c.ref));
+        asked.posNo = QString::fromLatin1(pos);
+        asked.ordStamp = c.askedFor.thing == moneyguard::Thing::Order ? c.askedFor.key : QString();
+        const moneyguard::Verdict v = guard().check(asked);
+        EXPECT_EQ(v.go, expected) << "at POS " << pos << ": " << v.why.toStdString();
+        bool ok = false;
+        const bool listed = !payintent::awaitingStaff(tdb.db(), QString::fromLatin1(pos), &ok).isEmpty();
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(listed, c.earlierState != State::Done && (*c.recordPos == 0 || QLatin1String(c.recordPos) == pos))
+            << "staff's list at POS " << pos;
+    }
+}
+
+// clang-format off
+const KioskCase kKioskCases[] = {
+    {"notes taken, the same second's change", "3", kOrder, Effect::CashAccept, State::Open, "", kOrder, Effect::Change,
+     Go::Busy, Go::Proceed},
+    {"notes taken, the same second's notes", "3", kOrder, Effect::CashAccept, State::Open, "", kOrder,
+     Effect::CashAccept, Go::Busy, Go::Proceed},
+    {"card with staff, the same second's card", "3", kOrder, Effect::CardCharge, State::Staff, "", kOrder,
+     Effect::CardCharge, Go::Busy, Go::Proceed},
+    {"change unknown, the same second's cash", "3", kOrder, Effect::Change, State::Staff, "", kOrder,
+     Effect::CashAccept, Go::Busy, Go::Proceed},
+    {"dispense unknown", "3", For::drawer(), Effect::AmountDispense, State::Staff, "", For::drawer(),
+     Effect::AmountDispense, Go::Busy, Go::Proceed},
+    {"approval cancelled, the same number", "3", kSale, Effect::CardCancel, State::Done, "55550001",
+     For::sale(QStringLiteral("20240315"), 4, 17), Effect::CardCancel, Go::Done, Go::Proceed},
+    {"refund of a sale of POS 3 still out", "3", kSale, Effect::Refund, State::Open, "", kSale, Effect::Refund,
+     Go::Busy, Go::Busy},
+    {"notes taken, stored without a POS", "", kOrder, Effect::CashAccept, State::Open, "", kOrder, Effect::CashAccept,
+     Go::Busy, Go::Busy},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Kiosks, KioskCases, ::testing::ValuesIn(kKioskCases),
+                         [](const auto &info) { return caseName(info.param.name); });
+
 TEST_F(MoneyGuardTest, TheIntentIsWrittenWithItsThingAndCommitsWithTheCallersWork)
 {
     // the order's change: the keys the start-up pass reads are there

@@ -465,7 +465,8 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
         return {true, QStringLiteral("이미 취소되었습니다"), {}, 0};
     const moneyguard::Request request = cancelRequestOf(now);
     bool read = false;
-    const QList<Intent> earlier = payintent::ofRef(db, moneyguard::effectWord(request.effect), a.approvalNo, &read);
+    const QList<Intent> earlier =
+        payintent::ofRef(db, request.posNo, moneyguard::effectWord(request.effect), a.approvalNo, &read);
     const moneyguard::Verdict v = moneyguard::MoneyGuard(db).check(request);
     if (!read || v.go == moneyguard::Go::NoStore)
         return {false, QStringLiteral("결제 기록을 읽지 못했습니다. 잠시 뒤 다시 하세요."), {}, 0};
@@ -518,7 +519,7 @@ Outcome cancelApproval(QSqlDatabase db, const Intent &i, const CardCancelRun &ca
     }
     // what the request left on record says what happened
     Intent asked;
-    for (const Intent &c : payintent::ofRef(db, moneyguard::effectWord(request.effect), a.approvalNo))
+    for (const Intent &c : payintent::ofRef(db, request.posNo, moneyguard::effectWord(request.effect), a.approvalNo))
         if (c.id > newest)
             asked = c;
     const QString kept = QStringLiteral(" 승인은 그대로이며 이 기록은 목록에 남습니다.");

@@ -14,7 +14,7 @@ TEST(TestDatabase, CreatesEveryTableFromTheSchema)
         tdb.scalar(
                QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL"))
             .toInt();
-    EXPECT_EQ(tables, 45);
+    EXPECT_EQ(tables, 46);
     // Korean text survives the UTF8 connection both ways.
     ASSERT_TRUE(tdb.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, VAT) VALUES (?, ?, ?)"),
                          {QStringLiteral("A1"), QStringLiteral("김치찌개"), QStringLiteral("과세")}))

@@ -1,0 +1,192 @@
+#include "core/store/PosLease.h"
+
+#include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+#include "core/store/DataModule.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QUuid>
+
+namespace {
+
+bool tableExists(QSqlDatabase db, bool *exists)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POS_LEASE'"))
+        || !q.next())
+        return false;
+    *exists = q.value(0).toInt() > 0;
+    return true;
+}
+
+// A statement in a transaction of its own; the rows it changed in *rows.
+bool runAlone(QSqlDatabase db, const QString &sql, const QVariantList &values, int *rows, QString *error)
+{
+    if (!db.transaction()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    QSqlQuery q(db);
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        *error = q.lastError().text();
+        q.finish();
+        db.rollback();
+        return false;
+    }
+    if (rows)
+        *rows = q.numRowsAffected();
+    q.finish();
+    if (!db.commit()) {
+        *error = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+PosLease::PosLease(QSqlDatabase db, QString posNo, QString kiosk, WaitClock &clock)
+    : m_db(std::move(db))
+    , m_posNo(posNo.trimmed())
+    , m_kiosk(kiosk.left(200))
+    , m_token(QUuid::createUuid().toString(QUuid::WithoutBraces))
+    , m_clock(clock)
+{
+}
+
+PosLease::~PosLease()
+{
+    release();
+}
+
+QString PosLease::thisKiosk()
+{
+    return QSysInfo::machineHostName() + QLatin1Char(':') + Paths::PG_PATH();
+}
+
+QString PosLease::inUseText(const QString &posNo, const QString &holder)
+{
+    return QStringLiteral("POS 번호 %1은(는) 이 매장의 다른 키오스크(%2)가 사용하고 있습니다. 이 키오스크는 "
+                          "시작하지 않습니다.\r이 키오스크의 Morvent.ini [Morvent] PosNo를 매장에서 쓰지 않는 번호로 "
+                          "바꾼 뒤 다시 시작하십시요.")
+        .arg(posNo.trimmed(), holder);
+}
+
+bool PosLease::ensureTable(QSqlDatabase db, QString *error)
+{
+    bool exists = false;
+    if (!tableExists(db, &exists)) {
+        if (error)
+            *error = QStringLiteral("the store's catalogue could not be read");
+        return false;
+    }
+    if (exists)
+        return true;
+    QString why;
+    if (runAlone(db,
+                 QStringLiteral("CREATE TABLE POS_LEASE (POSNO VARCHAR(10) NOT NULL, TOKEN VARCHAR(40), KIOSK "
+                                "VARCHAR(200), SEEN TIMESTAMP, CONSTRAINT PK_POS_LEASE PRIMARY KEY (POSNO))"),
+                 {}, nullptr, &why)) {
+        SetErrorLog(QStringLiteral("POS_LEASE: made on this store"));
+        return true;
+    }
+    // another kiosk of the store may have made it meanwhile
+    if (tableExists(db, &exists) && exists)
+        return true;
+    if (error)
+        *error = why;
+    return false;
+}
+
+PosLease::Take PosLease::take()
+{
+    m_holder.clear();
+    m_error.clear();
+    int rows = 0;
+    // This kiosk's own row (an earlier run of it that did not end in order) or one not renewed
+    // for the bound is taken over; else a new row, which fails while another kiosk holds one.
+    const bool updated = runAlone(
+        m_db,
+        QStringLiteral("UPDATE POS_LEASE SET TOKEN = ?, KIOSK = ?, SEEN = CURRENT_TIMESTAMP WHERE POSNO = ? AND "
+                       "(TOKEN = ? OR KIOSK = ? OR SEEN IS NULL OR SEEN < DATEADD(%1 SECOND TO CURRENT_TIMESTAMP))")
+            .arg(-kStaleSeconds),
+        {m_token, m_kiosk, m_posNo, m_token, m_kiosk}, &rows, &m_error);
+    if (updated && rows == 0)
+        runAlone(
+            m_db,
+            QStringLiteral("INSERT INTO POS_LEASE (POSNO, TOKEN, KIOSK, SEEN) VALUES (?, ?, ?, CURRENT_TIMESTAMP)"),
+            {m_posNo, m_token, m_kiosk}, &rows, &m_error);
+    if (m_error.isEmpty() && rows == 1) {
+        m_held = true;
+        m_lostLogged = false;
+        keepRenewing();
+        return Take::Taken;
+    }
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT KIOSK FROM POS_LEASE WHERE POSNO = ? AND TOKEN <> ?"));
+    q.addBindValue(m_posNo);
+    q.addBindValue(m_token);
+    if (q.exec() && q.next()) {
+        m_holder = q.value(0).toString().trimmed();
+        m_held = false;
+        return Take::InUse;
+    }
+    if (m_error.isEmpty())
+        m_error = q.lastError().text();
+    return Take::NoStore;
+}
+
+void PosLease::keepRenewing()
+{
+    m_clock.wakeIn(kRenewMs, [this] { renew(); });
+}
+
+void PosLease::renew()
+{
+    int rows = 0;
+    QString why;
+    if (!runAlone(m_db, QStringLiteral("UPDATE POS_LEASE SET SEEN = CURRENT_TIMESTAMP WHERE POSNO = ? AND TOKEN = ?"),
+                  {m_posNo, m_token}, &rows, &why)) {
+        SetErrorLog(QStringLiteral("POS %1: its hold not renewed: ").arg(m_posNo) + why);
+        // a connection the server dropped is opened again once the store answers
+        if (!DM || DM->storeAnswers()) {
+            m_db.close();
+            m_db.open();
+        }
+        keepRenewing();
+        return;
+    }
+    if (rows == 1) {
+        keepRenewing();
+        return;
+    }
+    // Not renewed for the bound (the store away that long) and taken meanwhile, or gone: held
+    // again when free; the kiosk that took it is named in the log.
+    const Take again = take();
+    if (again != Take::Taken) {
+        if (!m_lostLogged)
+            SetErrorLog(QStringLiteral("POS %1 is held by another kiosk now: %2").arg(m_posNo, m_holder));
+        m_lostLogged = true;
+        keepRenewing();
+    }
+}
+
+void PosLease::release()
+{
+    m_clock.cancelWake();
+    if (!m_held)
+        return;
+    m_held = false;
+    QString why;
+    if (!runAlone(m_db, QStringLiteral("DELETE FROM POS_LEASE WHERE POSNO = ? AND TOKEN = ?"), {m_posNo, m_token},
+                  nullptr, &why))
+        SetErrorLog(
+            QStringLiteral("POS %1: its hold not let go (taken over after %2 s): ").arg(m_posNo).arg(kStaleSeconds)
+            + why);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/runtime/WaitClock.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// A kiosk's hold on its POS number in the store (table POS_LEASE, one row a number). The POS
+// number keys every order, payment, day and list of a kiosk, so two running kiosks of one store
+// never share one. A running kiosk renews its row every kRenewMs; a row not renewed for
+// kStaleSeconds (a kiosk that lost power or was killed) is taken over by the next kiosk that
+// starts at that number, and the same kiosk (machine and program folder) started again takes its
+// row back at once. The server's clock judges the age, so the kiosks' own clocks never matter.
+//
+// The lease works on a connection of its own: a renewal never joins another's transaction.
+class PosLease
+{
+public:
+    static constexpr int kRenewMs = 10000;
+    static constexpr int kStaleSeconds = 30;
+
+    enum class Take {
+        Taken,  // this kiosk holds the number
+        InUse,  // another running kiosk holds it: holder() names it
+        NoStore // the store could not say (error())
+    };
+
+    // `db` is open and used by the lease alone; `kiosk` names this kiosk (thisKiosk()).
+    PosLease(QSqlDatabase db, QString posNo, QString kiosk, WaitClock &clock);
+    ~PosLease(); // lets the number go
+    PosLease(const PosLease &) = delete;
+    PosLease &operator=(const PosLease &) = delete;
+
+    // Takes the number; once taken, it is renewed on the clock until release().
+    Take take();
+    // Lets the number go at once (an orderly end); a later take() may hold it again.
+    void release();
+    bool held() const { return m_held; }
+    QString holder() const { return m_holder; }
+    QString error() const { return m_error; }
+
+    // This kiosk as another kiosk's refusal names it: its machine and program folder.
+    static QString thisKiosk();
+    // What a kiosk refused its number says on screen: the number, the kiosk that holds it and
+    // what to change.
+    static QString inUseText(const QString &posNo, const QString &holder);
+    // Makes the table on a store made before it (another kiosk may make it meanwhile).
+    static bool ensureTable(QSqlDatabase db, QString *error = nullptr);
+
+private:
+    void renew();
+    void keepRenewing();
+
+    QSqlDatabase m_db;
+    QString m_posNo, m_kiosk, m_token, m_holder, m_error;
+    WaitClock &m_clock;
+    bool m_held = false;
+    bool m_lostLogged = false;
+};
