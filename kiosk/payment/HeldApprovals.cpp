@@ -15,6 +15,8 @@
 
 namespace {
 
+const char *const kStamp = "yyyyMMddHHmmsszzz";
+
 // The text columns of a card row, in table order after its key.
 QString VanRow::*const kVanTexts[] = {
     &VanRow::STX,       &VanRow::TRS,       &VanRow::TERMNO,   &VanRow::CustNo,   &VanRow::SERINO,  &VanRow::STATUS,
@@ -70,6 +72,17 @@ QByteArray encode(const HeldApprovals::Entry &e)
         for (QString VanRow::*f : kVanTexts)
             v.append(e.van.*f);
         o.insert(QStringLiteral("van"), v);
+    }
+    if (e.kind == HeldApprovals::Entry::Kind::Prepaid) {
+        const PrepaidApproval &a = e.prepaid;
+        o.insert(QStringLiteral("prepaid"), QJsonObject{{QStringLiteral("now"), a.now.toString(QLatin1String(kStamp))},
+                                                        {QStringLiteral("businessDate"), a.businessDate},
+                                                        {QStringLiteral("cardId"), a.cardId},
+                                                        {QStringLiteral("amount"), a.amount},
+                                                        {QStringLiteral("meals"), a.meals},
+                                                        {QStringLiteral("userId"), a.userId},
+                                                        {QStringLiteral("posNo"), a.posNo}});
+        o.remove(QStringLiteral("van"));
     }
     if (e.kind == HeldApprovals::Entry::Kind::Vorla) {
         QJsonObject r;
@@ -135,6 +148,23 @@ bool decode(const QByteArray &bytes, HeldApprovals::Entry *e)
         e->receipt.VanFee = int(n);
         return !e->receipt.APPRNO.trimmed().isEmpty();
     }
+    if (o.contains(QStringLiteral("prepaid"))) {
+        e->kind = HeldApprovals::Entry::Kind::Prepaid;
+        const QJsonObject r = o.value(QStringLiteral("prepaid")).toObject();
+        PrepaidApproval &a = e->prepaid;
+        a.now = QDateTime::fromString(r.value(QStringLiteral("now")).toString(), QLatin1String(kStamp));
+        a.businessDate = r.value(QStringLiteral("businessDate")).toString();
+        a.cardId = r.value(QStringLiteral("cardId")).toString();
+        a.userId = r.value(QStringLiteral("userId")).toString();
+        a.posNo = r.value(QStringLiteral("posNo")).toString();
+        if (!wholeNumber(r.value(QStringLiteral("amount")), &n))
+            return false;
+        a.amount = int(n);
+        if (!wholeNumber(r.value(QStringLiteral("meals")), &n))
+            return false;
+        a.meals = int(n);
+        return a.now.isValid() && a.amount > 0;
+    }
     const QJsonArray v = o.value(QStringLiteral("van")).toArray();
     if (v.size() != int(std::size(kVanTexts)))
         return false;
@@ -157,6 +187,13 @@ HeldFiles files(const HeldApprovals &held)
 // What the log says of a held approval (sensitive numbers masked).
 QString heldFacts(const HeldApprovals::Entry &e)
 {
+    if (e.kind == HeldApprovals::Entry::Kind::Prepaid)
+        return QStringLiteral("선불카드 %1 식수=%2 금액=%3 승인=%4 주문=%5 POS %6 결제기록=%7")
+            .arg(maskSensitive(e.prepaid.cardId))
+            .arg(e.prepaid.meals)
+            .arg(e.prepaid.amount)
+            .arg(e.prepaid.now.toString(QStringLiteral("yyyyMMddHHmmss")), e.orderStamp, e.order.posNo)
+            .arg(e.intent);
     const QString what =
         e.kind == HeldApprovals::Entry::Kind::CashReceipt
             ? QStringLiteral("현금영수증 승인번호=%1 금액=%2 %3")
@@ -197,7 +234,7 @@ QString HeldApprovals::folder() const
 
 bool HeldApprovals::hold(const Entry &approval, QString *file) const
 {
-    return files(*this).hold(encode(approval), Clock::now().toString(QStringLiteral("yyyyMMddHHmmsszzz")), file);
+    return files(*this).hold(encode(approval), Clock::now().toString(QLatin1String(kStamp)), file);
 }
 
 QList<HeldApprovals::Entry> HeldApprovals::pending() const
@@ -231,7 +268,10 @@ int HeldApprovals::flush(QSqlDatabase db) const
     for (const Entry &e : pending()) {
         QString error;
         const bool receipt = e.kind == Entry::Kind::CashReceipt;
-        const int stored = receipt ? storedCashReceiptKey(db, e.receipt, &error) : storedVanKey(db, e.van, &error);
+        const bool prepaid = e.kind == Entry::Kind::Prepaid;
+        const qint64 stored = receipt   ? storedCashReceiptKey(db, e.receipt, &error)
+                              : prepaid ? storedPrepaidKey(db, e.prepaid, &error)
+                                        : storedVanKey(db, e.van, &error);
         if (stored > 0) {
             // its commit went through before its answer was lost
             SetErrorLog(QStringLiteral("held approval already stored (key %1): ").arg(stored) + heldFacts(e));
@@ -253,6 +293,8 @@ int HeldApprovals::flush(QSqlDatabase db) const
         const qint64 key = commitPayment(
             db, e.order, e.column,
             [&](ApprovalStore &store, QString *why) -> qint64 {
+                if (prepaid)
+                    return insertPrepaidRow(db, e.prepaid, why);
                 if (receipt) {
                     CashReceiptRow row = e.receipt;
                     return store.saveCashReceipt(row, e.cancelledKey, why) ? row.REGNO : 0;

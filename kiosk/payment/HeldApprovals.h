@@ -2,13 +2,15 @@
 
 #include "adapters/ApprovalRows.h"
 #include "core/store/VorlaRecord.h"
+#include "payment/prepaid/PrepaidRow.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
-// Approvals of an open order's charge (a card or cash receipt at any network, a Vorla payment)
+// Approvals of an open order's charge (a card or cash receipt at any network, a Vorla payment,
+// the meals of a prepaid card)
 // that the store could not take when the network made them
 // (its server away, the connection lost): the network has the customer's money, so the row is
 // written at once to a file of its own on the kiosk's disk (HeldFiles) with what it needs to be
@@ -23,13 +25,14 @@ public:
     struct Entry
     {
         // the rows: a card approval's `van`, a cash receipt's `receipt`, a Vorla payment's `van`
-        // with its `vorla` row
-        enum class Kind { Card, CashReceipt, Vorla };
+        // with its `vorla` row, a prepaid card's `prepaid`
+        enum class Kind { Card, CashReceipt, Vorla, Prepaid };
         QString file;
         Kind kind = Kind::Card;
         VanRow van;
         CashReceiptRow receipt;
         TRec vorla;
+        PrepaidApproval prepaid;
         int cancelledKey = 0;
         OpenOrderRef order;
         QString orderStamp; // the open order's ORDER_TIME: the key goes to that order only

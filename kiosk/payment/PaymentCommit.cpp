@@ -168,7 +168,7 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
     const OpenOrderRef target = isCancelKind(kind) ? OpenOrderRef{} : order;
     const PaymentKeyColumn column = card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq;
     // a charge of the order: what the store cannot take goes to the kiosk's disk
-    const bool holds = hold && !target.isNone() && intent > 0;
+    const bool holds = hold && !hold->orderStamp.isEmpty() && !target.isNone() && intent > 0;
     HeldApprovals::Entry where;
     if (holds) {
         where.order = target;

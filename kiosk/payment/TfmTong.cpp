@@ -431,7 +431,8 @@ int TfmTong::MrTongSave()
         [&](const QString &error) { lost = error; }, m_intent);
     // The store could not take it: the payment is kept on the kiosk's disk and stored with its
     // record once the store answers; the engine's words go to the log only.
-    if (key <= 0 && !order.isNone() && order.tableNo == openorder::kKioskTable && m_intent > 0) {
+    if (key <= 0 && !order.isNone() && order.tableNo == openorder::kKioskTable && m_intent > 0
+        && !m_order.record().ORDER_TIME.isEmpty()) {
         HeldApprovals::Entry held;
         held.kind = HeldApprovals::Entry::Kind::Vorla;
         held.van = tongSaleVanRow(m_appr, ctx);

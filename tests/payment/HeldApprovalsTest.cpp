@@ -117,6 +117,12 @@ TEST_P(HeldKinds, StoredOnceWithItsKeyAndItsRecordWhenTheStoreTakesIt)
     e.vorla.ETX = QStringLiteral("1");
     e.vorla.METHODTYPE = QStringLiteral("APPROVAL");
     e.vorla.APPROVAL_NO = QStringLiteral("77001234");
+    e.prepaid.now = QDateTime(QDate(2024, 3, 15), QTime(12, 34, 10));
+    e.prepaid.businessDate = QStringLiteral("20240315");
+    e.prepaid.cardId = QStringLiteral("8201000012345678");
+    e.prepaid.amount = 9000;
+    e.prepaid.meals = 1;
+    e.prepaid.posNo = QStringLiteral("1");
     ASSERT_TRUE(held.hold(e));
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_AWAY 'away'")));
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER T_AWAY FOR %1 BEFORE INSERT AS BEGIN EXCEPTION E_AWAY; END")
@@ -154,7 +160,9 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"cashReceipt", HeldApprovals::Entry::Kind::CashReceipt, moneyguard::Effect::CashReceipt,
                                PaymentKeyColumn::CashSeq, "HCASHRECPAPPR", "REGNO", "CASHSEQ", nullptr},
                       KindCase{"vorla", HeldApprovals::Entry::Kind::Vorla, moneyguard::Effect::VorlaCharge,
-                               PaymentKeyColumn::CardSeq, "VAN", "ISEQ", "CARDSEQ", "VAN_VORLA"}),
+                               PaymentKeyColumn::CardSeq, "VAN", "ISEQ", "CARDSEQ", "VAN_VORLA"},
+                      KindCase{"prepaid", HeldApprovals::Entry::Kind::Prepaid, moneyguard::Effect::PrepaidCharge,
+                               PaymentKeyColumn::AdvSeq, "HPTAPPR", "REGNO", "ADVSEQ", nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The commit went through before its answer was lost: the file goes, the row is not stored twice.
