@@ -203,6 +203,58 @@ bool SqlApprovalStore::saveCashReceipt(CashReceiptRow &row, int cancelledKey, QS
     return ok;
 }
 
+namespace {
+
+// A text bound for a comparison with a column read through COALESCE: never null.
+QString given(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+int firstKey(QSqlQuery &q, QString *error)
+{
+    if (!q.exec()) {
+        if (error)
+            *error = sqlError(q);
+        return -1;
+    }
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+} // namespace
+
+int storedVanKey(QSqlDatabase db, const VanRow &row, QString *error)
+{
+    // widths of TRS, SALEDATE, PASSNO, TOTAMOUNT and CR in kVanWidths
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE COALESCE(TRS, '') = :TRS AND COALESCE(SALEDATE, '') = :D "
+                       "AND COALESCE(PASSNO, '') = :N AND COALESCE(TOTAMOUNT, '') = :A AND COALESCE(CR, '') = :CR "
+                       "ORDER BY ISEQ"));
+    q.bindValue(QStringLiteral(":TRS"), given(fit(row.TRS, kVanWidths[2])));
+    q.bindValue(QStringLiteral(":D"), given(fit(row.SALEDATE, kVanWidths[7])));
+    q.bindValue(QStringLiteral(":N"), given(fit(row.PASSNO, kVanWidths[10])));
+    q.bindValue(QStringLiteral(":A"), given(fit(row.TOTAMOUNT, kVanWidths[25])));
+    q.bindValue(QStringLiteral(":CR"), given(fit(row.CR, kVanWidths[28])));
+    return firstKey(q, error);
+}
+
+int storedCashReceiptKey(QSqlDatabase db, const CashReceiptRow &row, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT FIRST 1 REGNO FROM HCASHRECPAPPR WHERE COALESCE(APPRGB, '') = :G AND COALESCE(APPRNO, '') = "
+        ":N AND COALESCE(INPUTDT, '') = :D AND COALESCE(GRTM, '') = :T AND POINT = :A AND VANFEE = :P "
+        "ORDER BY REGNO"));
+    q.bindValue(QStringLiteral(":G"), given(fit(row.APPRGB, 2)));
+    q.bindValue(QStringLiteral(":N"), given(fit(row.APPRNO, 40)));
+    q.bindValue(QStringLiteral(":D"), given(fit(row.INPUTDT, 8)));
+    q.bindValue(QStringLiteral(":T"), given(fit(row.GRTM, 6)));
+    q.bindValue(QStringLiteral(":A"), row.POINT);
+    q.bindValue(QStringLiteral(":P"), row.VanFee);
+    return firstKey(q, error);
+}
+
 int storeVanRow(ApprovalStore &store, VanRow &row, int cancelledKey)
 {
     QString error;

@@ -68,6 +68,11 @@ private:
     bool m_callerOwns;
 };
 
+// This kiosk's row of the same approval on `db` (its kind, number, time and amount, as the
+// insert cuts them): its key, 0 when there is none, -1 (with `error`) when it could not be read.
+int storedVanKey(QSqlDatabase db, const VanRow &row, QString *error);
+int storedCashReceiptKey(QSqlDatabase db, const CashReceiptRow &row, QString *error);
+
 // The adapters' store routines end here: on success the new key; when the store fails the
 // card has still been charged, so the message is shown, the approval's data go to the log
 // (sensitive numbers masked) for staff to cancel it, and 0 is returned (no key to a missing row).

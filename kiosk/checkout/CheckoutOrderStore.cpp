@@ -17,6 +17,7 @@
 #include "core/devices/Frames.h"
 #include "core/devices/OrderNoticeLink.h"
 #include "checkout/CheckoutScreen.h"
+#include "payment/HeldApprovals.h"
 #include "core/settings/PointService.h"
 
 CheckoutOrderStore::CheckoutOrderStore(std::shared_ptr<ICart> cart, OrderNoticeLink *notice, OrderInProgress &order,
@@ -128,6 +129,14 @@ void CheckoutOrderStore::keepHeldPointUseForStaff()
 
 bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMark, bool boxOnRefusal)
 {
+    if (outputsMark)
+        *outputsMark = 0;
+    // An approval of this order that the store could not take is on the kiosk's disk: the sale
+    // is made from the store once the approval is stored there with its key (the resume).
+    if (HeldApprovals().holdsOrder(m_order.record().ORDER_TIME)) {
+        SetErrorLog(QStringLiteral("sale not saved: the order's approval waits on disk for the store"));
+        return false;
+    }
     const OrderTotals t = m_cart->lastTotals();
     salesave::Options options = m_options;
     options.pendingOutputs = outputs.join(QLatin1Char(','));

@@ -9,6 +9,7 @@
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutOrderStore.h"
 #include "checkout/SaleOutputs.h"
+#include "payment/HeldApprovals.h"
 #include "core/store/DataModule.h"
 #include "core/store/StoreTransaction.h"
 #include "sale/SqlSteps.h"
@@ -339,7 +340,8 @@ void StartupRecovery::toStaffWith(const payintent::Intent &intent, const QString
 
 // The start-up, in this order:
 //  1. cash rows held on disk through an outage reach the journal, so the pass reads the
-//     change the machine did pay as paid (a row still refused stays held and counts so);
+//     change the machine did pay as paid (a row still refused stays held and counts so); the
+//     approvals held so reach the store with their key in the order and their record settled;
 //  2. every intent left open is settled from what is stored, probed (a cash acceptance) or
 //     handed to staff;
 //  3. the open order is resumed (FirstAction),
@@ -348,6 +350,8 @@ StartOutcome StartupRecovery::startUp()
 {
     SetErrorLog(QStringLiteral("start-up: held cash rows"));
     m_change.flushHeldRows();
+    SetErrorLog(QStringLiteral("start-up: held approvals"));
+    HeldApprovals().flush(m_store.database());
     SetErrorLog(QStringLiteral("start-up: payment records"));
     recoverAtStart();
     lookForReversalsLater();
@@ -589,8 +593,9 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
 bool StartupRecovery::resumeOrder()
 {
     SetErrorLog(QStringLiteral("FirstAction"));
-    // cash rows kept on disk through an outage reach the journal before anything reads it
+    // cash rows and approvals kept on disk through an outage reach the store before anything reads it
     m_change.flushHeldRows();
+    HeldApprovals().flush(m_store.database());
     const TKioskSettings &k = kioskSettings();
     const QString pos = settings().CurPosNO;
     QSqlDatabase db = m_store.database();
@@ -603,6 +608,11 @@ bool StartupRecovery::resumeOrder()
     if (!order.found)
         return false;
     const openorder::StoredHeader &h = order.header;
+    // Its approval still only on disk: the order is not read as unpaid, it waits for the store.
+    if (HeldApprovals().holdsOrder(h.dlName)) {
+        SetErrorLog(QStringLiteral("FirstAction: order %1 waits for its held approval to be stored").arg(h.ordNo));
+        return false;
+    }
     // A sale whose outputs did not all run: they run now, then the order is gone.
     if (const payintent::Intent mark = m_outputs.pendingOf(h.dlName); mark.id > 0) {
         m_outputs.finishPending(order, mark);

@@ -1,5 +1,7 @@
 #include "payment/PaymentCommit.h"
 
+#include "payment/HeldApprovals.h"
+
 #include "core/runtime/KillPoint.h"
 #include "adapters/AdapterCommon.h"
 #include "adapters/VanAdapter.h"
@@ -148,7 +150,7 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
 }
 
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey, qint64 intent, qint64 asked)
+                        const AdapterContext &ctx, int cancelledKey, qint64 intent, qint64 asked, ApprovalHold *hold)
 {
     const bool card = isCardKind(kind);
     // the row is the answer as it was read once: an approval for the amount it names
@@ -164,12 +166,29 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
                     : adapter.CashRDataSave(store, ctx, cancelledKey);
     };
     const OpenOrderRef target = isCancelKind(kind) ? OpenOrderRef{} : order;
+    const PaymentKeyColumn column = card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq;
+    // a charge of the order: what the store cannot take goes to the kiosk's disk
+    const bool holds = hold && !hold->orderStamp.isEmpty() && !target.isNone() && intent > 0;
+    HeldApprovals::Entry where;
+    if (holds) {
+        where.order = target;
+        where.orderStamp = hold->orderStamp;
+        where.column = column;
+        where.intent = intent;
+    }
+    auto saveOrHold = [&](ApprovalStore &inner) {
+        if (!holds)
+            return save(inner);
+        HoldingApprovalStore store(inner, where);
+        const int key = save(store);
+        hold->held = hold->held || store.held();
+        return key;
+    };
     return commitPayment(
-        db, target, card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
-        [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
+        db, target, column, [&](ApprovalStore &store, QString *) { return qint64(saveOrHold(store)); },
         [&](const QString &error) {
             vancommon::RejectingStore lost(error);
-            save(lost);
+            saveOrHold(lost);
         },
         intent);
 }

@@ -35,10 +35,21 @@ using PaymentStoreFailed = std::function<void(const QString &error)>;
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column, const PaymentRowWriter &write,
                      const PaymentStoreFailed &failed, qint64 intent = 0);
 
+// Asked of a charge of an open order: an approval the store cannot take is held on the kiosk's
+// disk until it can (payment/HeldApprovals) rather than shown as a failed store; `orderStamp`
+// names the order it pays; `held` says afterwards that it was held (the commit returned 0).
+struct ApprovalHold
+{
+    QString orderStamp;
+    bool held = false;
+};
+
 // The card and cash-receipt dialogs' commit: the adapter's card (kinds 0, 1) or cash-receipt
 // (2, 3) save, the key into CARDSEQ or CASHSEQ. A cancellation (`cancelledKey` the row it
 // cancels) stores its row and mark and writes no key. A failed commit takes the adapter's
 // failed-store path (message, masked log, 0). Only an answer the adapter's verdict approves is
 // stored, with the amount that verdict names (where it names none: `asked`, when 0 or more).
+// With `hold` (a charge of `order`, its record `intent`) a row the store cannot take is held.
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
-                        const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0, qint64 asked = -1);
+                        const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0, qint64 asked = -1,
+                        ApprovalHold *hold = nullptr);

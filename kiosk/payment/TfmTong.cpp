@@ -16,6 +16,8 @@
 #include "core/settings/Settings.h"
 #include "core/settings/VorlaEnv.h"
 #include "payment/LoginCheck.h"
+#include "payment/HeldApprovals.h"
+#include "sale/OpenOrder.h"
 #include "payment/PaymentCommit.h"
 #include "payment/card/VanPaymentRun.h"
 #include "sale/MoneyGuard.h"
@@ -422,6 +424,7 @@ int TfmTong::MrTongSave()
     vorlaRow.PRODUCTNM.clear();
     vorlaRow.VANPOSID.clear();
     vorlaRow.CARDOTC.clear();
+    QString lost;
     const qint64 key = commitPayment(
         m_db, order, PaymentKeyColumn::CardSeq,
         [&](ApprovalStore &store, QString *error) -> qint64 {
@@ -432,15 +435,32 @@ int TfmTong::MrTongSave()
                 return 0;
             return van.ISEQ;
         },
-        [&](const QString &error) {
-            logApproval(QStringLiteral("승인 저장실패"), error);
-            DunmoMsg(
-                saveFailed() + QLatin1Char('\r')
-                    + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
-                    + error,
-                2);
-        },
-        m_intent);
+        [&](const QString &error) { lost = error; }, m_intent);
+    // The store could not take it: the payment is kept on the kiosk's disk and stored with its
+    // record once the store answers; the engine's words go to the log only.
+    if (key <= 0 && !order.isNone() && order.tableNo == openorder::kKioskTable && m_intent > 0
+        && !m_order.record().ORDER_TIME.isEmpty()) {
+        HeldApprovals::Entry held;
+        held.kind = HeldApprovals::Entry::Kind::Vorla;
+        held.van = tongSaleVanRow(m_appr, ctx);
+        held.vorla = vorlaRow;
+        held.order = order;
+        held.orderStamp = m_order.record().ORDER_TIME;
+        held.intent = m_intent;
+        if (HeldApprovals().hold(held)) {
+            logApproval(QStringLiteral("승인 보관(저장소 응답없음), 저장소가 받으면 저장"), lost);
+            m_intent = 0;
+            RegNo = 0;
+            return RegNo;
+        }
+    }
+    if (key <= 0 && !lost.isEmpty()) {
+        logApproval(QStringLiteral("승인 저장실패"), lost);
+        DunmoMsg(saveFailed() + QLatin1Char('\r')
+                     + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
+                     + lost,
+                 2);
+    }
     if (key <= 0)
         settleIntent(payintent::State::Staff,
                      payintent::keyText({{QStringLiteral("approval"), m_appr.APPROVAL_NO},

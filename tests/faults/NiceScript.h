@@ -6,9 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-// One line of the scripted NICE client: an approval's answer items, FS-separated and escaped as
-// the stand-in's script reads them, answered after delayMs.
-inline QByteArray niceApprovalLine(int delayMs = 0)
+// The scripted NICE client's approval (77001234): its answer items, FS-separated.
+inline QByteArray niceApproval()
 {
     const QStringList items = {
         QStringLiteral("0210"),   QStringLiteral("10"),         QStringLiteral("0000"),
@@ -21,8 +20,15 @@ inline QByteArray niceApprovalLine(int delayMs = 0)
     QByteArray raw;
     for (int i = 0; i < items.size(); ++i)
         raw += (i ? "\x1c" : "") + cp949::encode(items[i]);
+    return raw;
+}
+
+// One line of the scripted NICE client: the approval escaped as the stand-in's script reads it,
+// answered after delayMs.
+inline QByteArray niceApprovalLine(int delayMs = 0)
+{
     QByteArray line = "1|" + QByteArray::number(delayMs) + "|";
-    for (char c : raw) {
+    for (char c : niceApproval()) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 32 && u < 127 && c != '\\')
             line += c;

@@ -179,27 +179,6 @@ inline QByteArray jtnetCashApproval(const QString &approvalNo)
     return "0499" + a;
 }
 
-// KSNET: length digits, STX, the fields at their positions.
-inline QByteArray ksnetAnswer(const QString &code, const QString &message1 = QStringLiteral("정상승인"))
-{
-    QByteArray a = "0451\x02";
-    put(a, 6, QStringLiteral("IC"));
-    put(a, 10, QStringLiteral("0210"));
-    put(a, 15, QStringLiteral("DPT0TEST01"));
-    put(a, 42, code);
-    put(a, 50, QStringLiteral("240305142530"));
-    put(a, 63, message1);
-    put(a, 79, QStringLiteral("감사합니다"));
-    put(a, 95, QStringLiteral("30012345"));
-    put(a, 142, QStringLiteral("01"));
-    put(a, 144, QStringLiteral("KB국민체크"));
-    put(a, 160, QStringLiteral("02"));
-    put(a, 162, QStringLiteral("신한카드"));
-    put(a, 337, QStringLiteral("9411123456781234"));
-    put(a, 456, QStringLiteral(" "));
-    return a;
-}
-
 // FIRST DATA's library outputs of an approval; `extra` lines go first and win.
 inline QByteArray firstDataApproval(const QByteArray &extra = {})
 {

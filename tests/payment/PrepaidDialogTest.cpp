@@ -1,6 +1,7 @@
 // The prepaid dialog and its reader watcher on the scripted PC/SC library (readers plugged and
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
+#include "payment/HeldApprovals.h"
 #include "payment/PaymentOutcome.h"
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
@@ -9,6 +10,7 @@
 #include "support/Visibility.h"
 
 #include "core/runtime/Log.h"
+#include "core/text/Message.h"
 #include "core/settings/KioskSettings.h"
 
 #include <dlfcn.h>
@@ -498,18 +500,32 @@ TEST_F(PrepaidDialogTest, EmptyAtrAsksNothing)
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
-// The row cannot be stored: the message shows, the meals stay paid (mrOk), no key goes out.
-TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKey)
+// The row cannot be stored: the meals stay paid (mrOk), no key goes out, and the approval is kept
+// on the kiosk's disk with its record open for the store to take later; no box, the card masked.
+TEST_F(PrepaidDialogTest, UnstoredApprovalStillClosesWithoutKeyAndIsKeptOnDisk)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP SEQUENCE GEN_HPTAPPR_REGNO")));
+    rec.ORDER_TIME = QStringLiteral("20261214122900"); // the stored order's stamp
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
     approveCard(QByteArray::fromHex("3B0606060606"));
+    setMessageListener({});
     EXPECT_EQ(rec.ADVSEQ, 0);
     EXPECT_EQ(rec.ADV_NAME, QStringLiteral("회사"));
     EXPECT_TRUE(rows().isEmpty());
     EXPECT_EQ(orderAdvSeq(), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    const QList<HeldApprovals::Entry> held = HeldApprovals().pending();
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].kind, HeldApprovals::Entry::Kind::Prepaid);
+    EXPECT_EQ(held[0].prepaid.amount, rec.PAY_AMT);
+    EXPECT_EQ(held[0].column, PaymentKeyColumn::AdvSeq);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT WHERE ID = %1").arg(held[0].intent)),
+              QStringList{QStringLiteral("OPEN")});
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("오류로 저장하지못하였습니다."))) << qPrintable(log);
-    EXPECT_TRUE(log.contains(QStringLiteral("Prepaid approval not stored: card ********0606")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("Prepaid approval kept on disk until the store takes it: card ********0606")))
+        << qPrintable(log);
     EXPECT_FALSE(log.contains(QStringLiteral("3B0606060606")));
 }
 

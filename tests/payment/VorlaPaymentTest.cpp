@@ -13,6 +13,8 @@
 #include "core/settings/KioskSettings.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
+#include "payment/HeldApprovals.h"
 #include "payment/LoginCheck.h"
 #include "payment/TfmTong.h"
 #include "checkout/CheckoutPrintouts.h"
@@ -423,20 +425,35 @@ TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
     EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
 }
 
-TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKey)
+// The store refuses the rows: the dialog closes approved without a key, and the payment is kept
+// on the kiosk's disk (both rows, the order, the record still open) for the store to take later,
+// with no box; the log has the engine's words and the card masked.
+TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKeyAndAreKeptOnDisk)
 {
     ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN_VORLA")));
     script(QString::fromUtf8(kVorlaSaleAnswer));
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
     TfmTong &dlg = sale();
     ASSERT_TRUE(closed());
+    setMessageListener({});
     EXPECT_EQ(dlg.result(), TfmTong::mrOK);
     EXPECT_EQ(rec.CARDSEQ, 0);
     EXPECT_TRUE(rec.VORLA);
     EXPECT_EQ(rec.CARD_AMT, 22000);
     EXPECT_TRUE(van().isEmpty()); // one transaction: the Van row went with it
     EXPECT_EQ(orderKey().toInt(), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    const QList<HeldApprovals::Entry> held = HeldApprovals().pending();
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].kind, HeldApprovals::Entry::Kind::Vorla);
+    EXPECT_EQ(held[0].orderStamp, rec.ORDER_TIME);
+    EXPECT_EQ(held[0].van.PASSNO, QStringLiteral("30012345"));
+    EXPECT_EQ(held[0].vorla.APPROVAL_NO, QStringLiteral("30012345"));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT ID, TRIM(STATE) FROM PAY_INTENT")),
+              QStringList{QString::number(held[0].intent) + QStringLiteral("|OPEN")});
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(QStringLiteral("승인자료 저장중 오류")));
+    EXPECT_TRUE(log.contains(QStringLiteral("VAN_VORLA"))) << log.right(2000).toStdString(); // the engine's words
     EXPECT_TRUE(log.contains(QStringLiteral("************7890")));
     EXPECT_FALSE(log.contains(QStringLiteral("5387201234567890")));
 }

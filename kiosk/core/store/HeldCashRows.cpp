@@ -3,19 +3,13 @@
 #include "core/store/Database.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
+#include "core/store/HeldFiles.h"
 #include "core/store/StoreTransaction.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
-
-#include <atomic>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -87,17 +81,6 @@ bool decode(const QByteArray &bytes, HeldCashRows::Entry *e)
     return true;
 }
 
-// The folder's entries reach the disk too: a file that was synced but whose name was not
-// would be lost with the power.
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // The journal has the row already: a commit whose file was not removed before a crash.
 bool inJournal(QSqlDatabase &db, const HeldCashRows::Entry &e, QSqlError *error)
 {
@@ -129,48 +112,33 @@ QString HeldCashRows::folder() const
     return m_folder.isEmpty() ? Paths::programFile(QStringLiteral("held-cash-rows")) : m_folder;
 }
 
+namespace {
+
+// The files of the held rows, where they are now.
+HeldFiles files(const HeldCashRows &held)
+{
+    return HeldFiles(held.folder(), QStringLiteral(".row"), QStringLiteral("cash row"));
+}
+
+} // namespace
+
 bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file)
 {
-    const QString dir = folder();
-    if (!QDir().mkpath(dir)) {
-        SetErrorLog(QStringLiteral("cash row not held: folder %1 cannot be made").arg(dir));
-        return false;
-    }
-    static std::atomic<int> serial{0};
-    const QString name =
-        QStringLiteral("%1/%2-%3-%4.row").arg(dir, at.toString(QLatin1String(kStamp))).arg(::getpid()).arg(++serial);
-    QSaveFile out(name);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encode(row, at)) < 0 || !out.flush() || ::fsync(out.handle()) != 0
-        || !out.commit()) {
-        SetErrorLog(QStringLiteral("cash row not held: %1 %2").arg(name, out.errorString()));
-        out.cancelWriting();
-        return false;
-    }
-    syncFolder(dir);
-    if (file)
-        *file = name;
-    return true;
+    return files(*this).hold(encode(row, at), at.toString(QLatin1String(kStamp)), file);
 }
 
 void HeldCashRows::release(const QString &file)
 {
-    if (file.isEmpty())
-        return;
-    if (!QFile::remove(file) && QFile::exists(file))
-        SetErrorLog(QStringLiteral("held cash row not released: ") + file);
-    syncFolder(folder());
+    files(*this).release(file);
 }
 
 QList<HeldCashRows::Entry> HeldCashRows::pending() const
 {
     QList<Entry> out;
-    const QDir dir(folder());
-    for (const QString &name : dir.entryList({QStringLiteral("*.row")}, QDir::Files, QDir::Name)) {
+    for (const HeldFiles::File &f : files(*this).pending()) {
         Entry e;
-        e.file = dir.filePath(name);
-        QFile f(e.file);
-        if (!f.open(QIODevice::ReadOnly) || !decode(f.readAll(), &e)) {
+        e.file = f.path;
+        if (!decode(f.content, &e)) {
             SetErrorLog(QStringLiteral("held cash row unreadable, left for staff: ") + e.file);
             continue;
         }

@@ -7,6 +7,7 @@
 #include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
 #include "sale/MoneyGuard.h"
+#include "sale/OpenOrder.h"
 
 AdapterContext adapterContextFromSettings()
 {
@@ -309,8 +310,15 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         otherAmount(request, intent, said, result);
         return result;
     }
-    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent, request.total);
-    if (result.key <= 0)
+    // A charge of the customer's order whose approval the store cannot take is kept on the kiosk's
+    // disk and stored with its record once the store answers: the order is paid, and sold from the
+    // store as it comes back.
+    ApprovalHold hold{m_record.ORDER_TIME};
+    const bool mayHold = !isCancelKind(kind) && m_order.tableNo == openorder::kKioskTable;
+    result.key = commitVanPayment(m_db, m_order, *m_adapter, kind, m_ctx, cancelledKey, intent, request.total,
+                                  mayHold ? &hold : nullptr);
+    result.held = hold.held;
+    if (result.key <= 0 && !hold.held)
         moneyguard::MoneyGuard(m_db).toStaff(
             intent, payintent::keyText({{QStringLiteral("approval"), result.answer.approvalNo},
                                         {QStringLiteral("date"), result.answer.dateTime},

@@ -62,6 +62,7 @@ struct VanRunResult
     QString message; // for the message line
     VanAnswer answer;
     qint64 key = 0;
+    bool held = false; // approved, its row kept on the kiosk's disk until the store takes it (key 0)
 };
 
 // One approval or cancellation on the card network `VANGB` selects, from loading its client

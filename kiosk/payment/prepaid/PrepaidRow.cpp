@@ -58,3 +58,23 @@ qint64 insertPrepaidRow(QSqlDatabase db, const PrepaidApproval &a, QString *erro
     }
     return regNo;
 }
+
+qint64 storedPrepaidKey(QSqlDatabase db, const PrepaidApproval &a, QString *error)
+{
+    bool numeric = false;
+    const int pos = a.posNo.trimmed().toInt(&numeric);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 REGNO FROM HPTAPPR WHERE APPRGB = '08' AND INPUTDT = :D AND GRTM = :T AND "
+                             "TRACKII = :C AND POINT = :A AND VANFEE = :P ORDER BY REGNO"));
+    q.bindValue(QStringLiteral(":D"), a.now.toString(QStringLiteral("yyyyMMdd")));
+    q.bindValue(QStringLiteral(":T"), a.now.toString(QStringLiteral("HHmmss")));
+    q.bindValue(QStringLiteral(":C"), a.cardId.isNull() ? QStringLiteral("") : a.cardId);
+    q.bindValue(QStringLiteral(":A"), a.amount);
+    q.bindValue(QStringLiteral(":P"), numeric ? pos : 1);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.next() ? q.value(0).toLongLong() : 0;
+}

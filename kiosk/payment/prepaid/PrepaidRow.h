@@ -20,3 +20,7 @@ struct PrepaidApproval
 // transaction, every value bound. Returns the REGNO, or 0 with the reason in `error` when
 // nothing was stored (a failed draw included).
 qint64 insertPrepaidRow(QSqlDatabase db, const PrepaidApproval &approval, QString *error);
+
+// The key of the row `approval` would insert when one is stored already (same card, time, amount
+// and POS); 0 when none, -1 (with `error`) when it could not be read.
+qint64 storedPrepaidKey(QSqlDatabase db, const PrepaidApproval &approval, QString *error);

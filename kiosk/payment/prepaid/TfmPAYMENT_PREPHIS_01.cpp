@@ -17,7 +17,9 @@
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
+#include "payment/HeldApprovals.h"
 #include "payment/PaymentCommit.h"
+#include "sale/OpenOrder.h"
 #include "payment/prepaid/PrepaidProtocol.h"
 #include "payment/prepaid/PrepaidRow.h"
 #include "sale/MoneyGuard.h"
@@ -586,18 +588,37 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
     QSqlDatabase db = m_db.isValid() ? m_db : storeDb();
     // The row and its key in the open order commit together; the meals are debited already,
     // so a failure is told to staff and the dialog still reports the payment.
+    QString lost;
     const qint64 key = commitPayment(
         db, Order, PaymentKeyColumn::AdvSeq,
         [&](ApprovalStore &, QString *error) { return insertPrepaidRow(db, a, error); },
-        [&](const QString &error) {
-            SetErrorLog(QStringLiteral("Prepaid approval not stored: card ") + maskSensitive(FCardID)
-                        + QStringLiteral(", meals ") + QString::number(iQTY) + QStringLiteral(", amount ")
-                        + QString::number(a.amount) + QStringLiteral(", approved ") + m_order.record().ADV_DATE
-                        + QStringLiteral(": ") + error);
-            DunmoMsg(error + QLatin1Char('\n') + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."), 2);
-        },
-        m_intent);
+        [&](const QString &error) { lost = error; }, m_intent);
     m_written = false;
+    const QString facts = QStringLiteral("card ") + maskSensitive(FCardID) + QStringLiteral(", meals ")
+                          + QString::number(iQTY) + QStringLiteral(", amount ") + QString::number(a.amount)
+                          + QStringLiteral(", approved ") + m_order.record().ADV_DATE + QStringLiteral(": ") + lost;
+    // The store could not take it: the meals are kept on the kiosk's disk and stored with their
+    // record once the store answers; the engine's words go to the log only.
+    if (key <= 0 && !Order.isNone() && Order.tableNo == openorder::kKioskTable && m_intent > 0
+        && !m_order.record().ORDER_TIME.isEmpty()) {
+        HeldApprovals::Entry held;
+        held.kind = HeldApprovals::Entry::Kind::Prepaid;
+        held.prepaid = a;
+        held.order = Order;
+        held.orderStamp = m_order.record().ORDER_TIME;
+        held.column = PaymentKeyColumn::AdvSeq;
+        held.intent = m_intent;
+        if (HeldApprovals().hold(held)) {
+            SetErrorLog(QStringLiteral("Prepaid approval kept on disk until the store takes it: ") + facts);
+            m_intent = 0;
+            m_order.record().ADVSEQ = 0;
+            return;
+        }
+    }
+    if (key <= 0 && !lost.isEmpty()) {
+        SetErrorLog(QStringLiteral("Prepaid approval not stored: ") + facts);
+        DunmoMsg(lost + QLatin1Char('\n') + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."), 2);
+    }
     if (key > 0)
         m_intent = 0;
     else

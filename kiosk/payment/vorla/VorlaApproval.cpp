@@ -242,6 +242,14 @@ VanRow tongCancelVanRow(const VanRow &sale, const TRec &a, const TongRowContext 
     return r;
 }
 
+QList<QPair<QString, QString TRec::*>> vanVorlaFields()
+{
+    QList<QPair<QString, QString TRec::*>> fields;
+    for (const VorlaColumn &c : kVorlaColumns)
+        fields << qMakePair(QLatin1String(c.name), c.field);
+    return fields;
+}
+
 bool insertVanVorlaRow(QSqlDatabase &db, int key, const TRec &row, QString *error)
 {
     QStringList names{QStringLiteral("ISEQ")};

@@ -64,6 +64,8 @@ VanRow tongCancelVanRow(const VanRow &sale, const TRec &appr, const TongRowConte
 // The VAN_Vorla row of a sale or cancellation, by the values in `appr` (ETX, METHODTYPE and
 // the times already set as the row must hold them).
 bool insertVanVorlaRow(QSqlDatabase &db, int key, const TRec &row, QString *error);
+// The fields of `TRec` that row is written from, by their column names.
+QList<QPair<QString, QString TRec::*>> vanVorlaFields();
 
 // Reads back the sale's rows for a cancellation: the VAN_Vorla row of `key` whose approval
 // number begins with `tradeNo` into `appr` and the Van row of `key` and `posNo`.
