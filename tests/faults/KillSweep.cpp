@@ -561,14 +561,15 @@ private:
     // the kill came before it was stored; a sold order is left alone.
     QString checkoutRetry() const
     {
-        const QString pay = m_path.touches.mid(moneypaths::kOrder.size() + 1);
+        const QString touches = m_path.retry.isEmpty() ? m_path.touches : m_path.retry;
+        const QString pay = touches.mid(moneypaths::kOrder.size() + 1);
         const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
                                                        "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
                                        .value(0)
                                        .split(QLatin1Char(' '));
         QString retry;
         if (stored.value(0).toInt() == 0)
-            retry = stored.value(1).toInt() > 0 ? pay : m_path.touches;
+            retry = stored.value(1).toInt() > 0 ? pay : touches;
         // An open order that already holds its points use is offered no second one: the
         // customer pays the rest by card.
         if (m_path.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
@@ -1154,6 +1155,12 @@ private:
         if (m_path.sale.isEmpty() && m_path.end.isEmpty() && sales == 0 && waiting == 0 && openOrder == 0
             && (held != 0 || standing > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
+        // the store's outage needs nobody: the order is sold once by the kiosk itself (killed or
+        // not), and nothing of it stays open or with staff
+        if (m_path.away.at != moneypaths::Moment::None && m_ledgerBeforeNext < 0 && (sales != 1 || waiting > 0))
+            o.breaks << QStringLiteral("the store away: the order ends with %1 sales and %2 records open or with staff")
+                            .arg(sales)
+                            .arg(waiting);
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
         if (number(QStringLiteral(

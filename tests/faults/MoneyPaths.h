@@ -78,7 +78,7 @@ struct Path
     // only then, or a notice); empty: the checkout's own ending (sold, refused, given up)
     QString end;
     // after a kill, the touches with which staff carry on (empty: `touches`); the checkout's
-    // customer carries on as the order's state lets them
+    // customer carries on as the order's state lets them, with these touches where given
     QString retry;
     int spanMs; // the outside answer and the commit lie within this long after `swept`
     // the most the cash machine may pay out for the path once its sale is made (the refund, the
@@ -229,11 +229,15 @@ inline const QList<Path> &paths()
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
-        // the store away in the middle of a payment, back 20 s later; the order is sold once
-        // without a touch
+        // the store away in the middle of a payment, back 20 s later: the order is sold once by
+        // the kiosk itself, nothing of it left open or with staff (out of the short sweep while
+        // the kiosk's keeping of what happened while its store was away is being mended). Away
+        // before the card record, nothing is charged: the dialog gives way to the order screen,
+        // and the customer pays again once ordering goes on.
         {QStringLiteral("away-card-record"), QStringLiteral("card, the store away before the card record"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         checkout(QStringLiteral("Image3"), QStringLiteral("300:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3")),
+         QStringLiteral("fmPAYMENT_02/Image3"), {}, checkout(QStringLiteral("Image3")), kAwayMs, 0, false, {}, 0,
          {Moment::Touch, 0, kAwayMs}},
         {QStringLiteral("away-card-network"), QStringLiteral("card, the store away while the network works"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},

@@ -255,11 +255,11 @@ inline QByteArray answersMark(const QByteArray &number)
 // One request the network took, as its stand-in recorded it.
 struct Call
 {
-    bool cancel = false;  // a cancellation (or reversal) of an earlier approval
+    bool cancel = false;   // a cancellation (or reversal) of an earlier approval
     bool reversal = false; // the kiosk's cancellation of an approval it never read
-    QByteArray names;     // a cancellation: the approval it cancels
-    bool card = true;     // a card request (not a cash receipt)
-    bool done = false;    // charged or cancelled at the network
+    QByteArray names;      // a cancellation: the approval it cancels
+    bool card = true;      // a card request (not a cash receipt)
+    bool done = false;     // charged or cancelled at the network
     QByteArray approvalNo;
     qint64 won = 0;
 };
@@ -385,10 +385,10 @@ inline QList<Call> notedCalls(VanNetwork id, const QString &base)
     {
         QByteArray begin, amount, send;
     };
-    const Keys keys = id == VanNetwork::KIS          ? Keys{"Create", "PutText|inTranAmt|", "KIS_Approval"}
-                      : id == VanNetwork::FirstData ? Keys{"Init|", "Input|" + cp949::encode(QStringLiteral("요청금액")) + '|',
-                                                          "Execute"}
-                                                    : Keys{"InitData", "SetTRData|3|", "SendToVCat|"};
+    const Keys keys = id == VanNetwork::KIS ? Keys{"Create", "PutText|inTranAmt|", "KIS_Approval"}
+                      : id == VanNetwork::FirstData
+                          ? Keys{"Init|", "Input|" + cp949::encode(QStringLiteral("요청금액")) + '|', "Execute"}
+                          : Keys{"InitData", "SetTRData|3|", "SendToVCat|"};
     QList<Call> calls;
     QByteArray number, put, amount;
     for (const QByteArray &line : readAll(base + QStringLiteral(".calls")).split('\n')) {
