@@ -355,6 +355,8 @@ public:
         Outcome o = runSteps(delayMs, secondMs);
         if (!m_stuck.isEmpty())
             o.breaks.prepend(m_stuck);
+        if (m_stopMs >= 0)
+            o.facts += QStringLiteral("; the store's server took %1 ms to stop").arg(m_stopMs);
         return o;
     }
     QString folder() const { return m_dir.path(); }
@@ -464,6 +466,7 @@ private:
         QElapsedTimer gone;
         gone.start();
         m_server->stop();
+        m_stopMs = gone.elapsed();
         // the times of the outage count from the store gone
         gone.restart();
         bool answered = away.at != moneypaths::Moment::CardRequest;
@@ -782,7 +785,7 @@ private:
         m_kiosk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_kiosk.setStandardOutputFile(QProcess::nullDevice());
         m_kiosk.start(kBin + QStringLiteral("kiosk"), {});
-        m_kiosk.waitForStarted(10000);
+        m_kiosk.waitForStarted(kStepLimitMs);
     }
     void kill()
     {
@@ -798,7 +801,7 @@ private:
     {
         if (m_kiosk.state() != QProcess::NotRunning) {
             m_kiosk.terminate();
-            if (!m_kiosk.waitForFinished(30000)) {
+            if (!m_kiosk.waitForFinished(kRunLimitMs)) {
                 ::kill(pid_t(m_kiosk.processId()), SIGKILL);
                 m_kiosk.waitForFinished(10000);
             }
@@ -1227,6 +1230,7 @@ private:
     const sweepnet::Network &m_network;
     int m_starts = 0;        // the kiosk's starts in this run
     bool m_holdCard = false; // the card network holds its answers of this start until let go
+    qint64 m_stopMs = -1;    // how long the store's server took to stop
     QString m_fault;
     QString m_setting;               // the path whose settings the store takes: its own, or its sale's
     qsizetype m_ledgerAfterSale = 0; // the machine's ledger lines once the path's sale was made
