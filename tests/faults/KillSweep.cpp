@@ -463,8 +463,11 @@ private:
         if (!came)
             return QStringLiteral("the moment the store was to go away never came: ") + log().right(600);
         sleepMs(away.afterMs);
+        // gone at once, as a server whose machine fails (asked to end, a server with clients
+        // attached takes seconds, and the moment would be past)
         QElapsedTimer gone;
         gone.start();
+        ::kill(pid_t(m_server->processId()), SIGKILL);
         m_server->stop();
         m_stopMs = gone.elapsed();
         // the times of the outage count from the store gone
