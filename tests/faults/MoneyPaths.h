@@ -232,12 +232,13 @@ inline const QList<Path> &paths()
         // the store away in the middle of a payment, back 20 s later: the order is sold once by
         // the kiosk itself, nothing of it left open or with staff (out of the short sweep while
         // the kiosk's keeping of what happened while its store was away is being mended). Away
-        // before the card record (gone at the pay touch, the card chosen 2 s later, before the
-        // kiosk's next look at its store), nothing is charged: the dialog gives way to the order
-        // screen, and the customer pays again once ordering goes on.
+        // before the card record (gone at the pay touch; the card chosen 2 s later where the
+        // payment screen opened), nothing is charged: a dialog gives way to the order screen, and
+        // the customer pays again 40 s after the pay touch, once ordering goes on again.
         {QStringLiteral("away-card-record"), QStringLiteral("card, the store away before the card record"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         kOrder + QStringLiteral(";300:imPAYMENT;2000:fmPAYMENT_02/Image3;300:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3")
+         kOrder
+             + QStringLiteral(";300:imPAYMENT;2000:?fmPAYMENT_02/Image3;40000:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3")
              + kComplete,
          QStringLiteral("imPAYMENT"), {}, checkout(QStringLiteral("Image3")), kAwayMs, 0, false, {}, 0,
          {Moment::Touch, 0, kAwayMs}},
