@@ -230,8 +230,9 @@ inline const QList<Path> &paths()
                                      kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
         // the store away in the middle of a payment, back 20 s later: the order is sold once by
-        // the kiosk itself, nothing of it left open or with staff (out of the short sweep while
-        // the kiosk's keeping of what happened while its store was away is being mended). Away
+        // the kiosk itself, nothing of it left open or with staff (those after the card record
+        // are out of the short sweep while the kiosk's keeping of what happened while its store
+        // was away is being mended). Away
         // before the card record (gone at the pay touch; the card chosen 2 s later where the
         // payment screen opened), nothing is charged: a dialog gives way to the order screen, and
         // the customer pays again 40 s after the pay touch, once ordering goes on again.
@@ -240,7 +241,7 @@ inline const QList<Path> &paths()
          kOrder
              + QStringLiteral(";300:imPAYMENT;2000:?fmPAYMENT_02/Image3;40000:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3")
              + kComplete,
-         QStringLiteral("imPAYMENT"), {}, checkout(QStringLiteral("Image3")), kAwayMs, 0, false, {}, 0,
+         QStringLiteral("imPAYMENT"), {}, checkout(QStringLiteral("Image3")), kAwayMs, 0, true, {}, 0,
          {Moment::Touch, 0, kAwayMs}},
         {QStringLiteral("away-card-network"), QStringLiteral("card, the store away while the network works"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
