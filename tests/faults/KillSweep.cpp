@@ -1500,6 +1500,14 @@ int main(int argc, char **argv)
                   << what << Qt::endl;
             continue;
         }
+        if (path.away.at != moneypaths::Moment::None) {
+            // a machine that cannot run a private Firebird server cannot stop one
+            FirebirdServer probe;
+            if (!probe.start()) {
+                out() << path.name << ": SKIPPED, no private Firebird server here: " << probe.error() << Qt::endl;
+                continue;
+            }
+        }
         int pathRuns = 0, pathKills = 0, pathBreaks = 0;
         auto one = [&](const QString &fault, int delay, int second) {
             QElapsedTimer took;
