@@ -9,7 +9,8 @@
 // "send" (delivered inside SendToVCat, before it returns: a leading run of these only) or "abort"
 // (delivered once the control's next SendToVCat, the abort, was made; at most 10 s); the payload of a
 // state is its code, that of a complete the 26 answer fields separated by 0x1C (kept for the
-// request handle <result>). No line: the handle N and no event at all (a silent agent).
+// request handle <result>; a price field "*" is the price the send asked). No line: the handle N
+// and no event at all (a silent agent).
 // lib<name>.refuse: field numbers that SetTRData refuses (result 0).
 #include "StandinScript.h"
 #include "adapters/SmartroVCatApi.h"
@@ -61,7 +62,8 @@ struct SmtVCat
     std::condition_variable wake;
     bool stop = false;
     std::vector<std::thread> threads;
-    int sends = 0; // guarded by mutex
+    int sends = 0;             // guarded by mutex
+    std::u16string askedPrice; // field 3 of the request, guarded by mutex
 
     void play(int32_t handle, int sendNumber, std::vector<std::string> events)
     {
@@ -100,6 +102,10 @@ struct SmtVCat
                 std::vector<std::u16string> fields;
                 for (const std::string &f : split(payload, '\x1c'))
                     fields.push_back(standin::fromUtf8(f));
+                if (fields.size() > 3 && fields[3] == u"*") {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    fields[3] = askedPrice;
+                }
                 {
                     std::lock_guard<std::mutex> lock(g_answersMutex);
                     g_answers[handle] = fields;
@@ -150,9 +156,13 @@ EXPORT void SmtVCat_InitData(SmtVCat *)
     standin::recordCall(self(), "InitData");
 }
 
-EXPORT int32_t SmtVCat_SetTRData(SmtVCat *, int32_t field, const char16_t *value)
+EXPORT int32_t SmtVCat_SetTRData(SmtVCat *control, int32_t field, const char16_t *value)
 {
     standin::recordCall(self(), "SetTRData|" + std::to_string(field) + "|" + standin::toUtf8(standin::fromWide(value)));
+    if (field == 3) {
+        std::lock_guard<std::mutex> lock(control->mutex);
+        control->askedPrice = standin::fromWide(value);
+    }
     std::istringstream refused(standin::readFile(standin::libraryBase(self()) + ".refuse"));
     int n = 0;
     while (refused >> n)

@@ -5,12 +5,16 @@
 // killed a second time while they resume), and the customer or staff carry on as the screens
 // let them. Answer runs (--answers) kill nothing: the path's outside answer comes garbled, split,
 // late, missing, absurd, doubled or (the card network's) for another amount, and staff look again
-// afterwards. After each run the money is
+// afterwards. The card paths run on any card network of the kiosk's (--network, NICE unless
+// named) through its client's scripted stand-in (SweepNetworks.h). A path whose store goes away
+// runs its store on a private Firebird server, stopped at the path's moment and started again
+// after the outage; its kill runs kill the kiosk during the outage. After each run the money is
 // balanced from the stand-ins' records and the store's rows:
 //   - cash: what the machine took less what it paid out = cash sales (less cancelled ones) +
 //     what vouchers still owe + the open order's counted notes + staff's cash in and out (+ a
 //     pay-out whose outcome waits for staff, when the machine did not make it);
-//   - card, Vorla, cash receipt: every approval and every cancellation the network saw is
+//   - card, Vorla, cash receipt: every approval and every cancellation the network saw (its
+//     stand-in's own record of what it charged and cancelled) is
 //     stored or waits for staff, nothing is stored that it did not see, an order is charged
 //     at most once (an approval cancelled again at the network does not count), an approval is
 //     cancelled at most once, and a sale cancelled in the store leaves none of its approvals
@@ -32,6 +36,7 @@
 // pcscd with a virtual card on a vpcd reader (run-with-pcscd.sh) and is skipped, saying why,
 // where this machine cannot run one. Prints one line per run, a line per path with its runs,
 // kills and breaks, and "N kills, M balance breaks"; exits 1 when a balance breaks.
+#include "support/FirebirdServer.h"
 #include "support/Pty.h"
 #include "support/TestPaths.h"
 
@@ -39,6 +44,7 @@
 
 #include "MoneyPaths.h"
 #include "NiceScript.h"
+#include "SweepNetworks.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/IniFile.h"
 
@@ -176,6 +182,9 @@ const std::vector<uint8_t> kMealCardAtr = {0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0
 
 // How long one start may take to reach what it is waited for; only a run gone wrong comes near.
 constexpr int kRunLimitMs = 180000;
+// How long a step outside the kiosk may take on a machine at any load (a read of the store, a
+// stand-in coming up, the store made): only a stuck one comes near, and it is reported.
+constexpr int kStepLimitMs = 600000;
 
 // The maker's membership service: a member with 5,000 points, whose sale and use succeed.
 const struct
@@ -206,8 +215,9 @@ struct Outcome
 class Run
 {
 public:
-    Run(const Path &path, const QString &templateDir, const QString &fault = {})
+    Run(const Path &path, const sweepnet::Network &network, const QString &templateDir, const QString &fault = {})
         : m_path(path)
+        , m_network(network)
         , m_fault(fault)
         , m_setting(path.sale.isEmpty() ? path.name : path.sale)
     {
@@ -218,11 +228,39 @@ public:
         for (const QString &name : QDir(templateDir).entryList(QDir::Files))
             QFile::copy(templateDir + QLatin1Char('/') + name, file(name));
         QFile::copy(templateDir + QStringLiteral("/database/POS"), file(QStringLiteral("database/POS")));
+        if (path.away.at != moneypaths::Moment::None) {
+            // the store on a private server, which the run stops and starts again
+            m_server = std::make_unique<FirebirdServer>();
+            if (!m_server->start()) {
+                m_setupBreak = QStringLiteral("the store's server did not start: ") + m_server->error();
+                m_server.reset();
+                return;
+            }
+            set(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("Address"),
+                m_server->address().toUtf8().constData());
+            set(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("DBPATH"),
+                file(QStringLiteral("database")).toUtf8().constData());
+            set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("DBPassword"),
+                m_server->password().toUtf8().constData());
+        }
         QDir(m_dir.path()).mkpath(QStringLiteral("log"));
-        QDir(m_dir.path()).mkpath(QStringLiteral("NICEVCAT"));
-        QFile::copy(kBin + QStringLiteral(NICE_STANDIN), file(QStringLiteral("NICEVCAT/libNVCAT.so")));
-        write(QStringLiteral("NICEVCAT/libNVCAT.script"),
-              niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault, path.cardAnswers));
+        // the card network's client stand-in under the client's name, and its script
+        const QString client = QString::fromLatin1(network.base);
+        QDir(m_dir.path()).mkpath(QFileInfo(file(client)).path());
+        QFile::copy(kBin + QString::fromLatin1(network.standin), file(client + QStringLiteral(".so")));
+        if (network.records == sweepnet::Records::Nice) {
+            QByteArray script =
+                niceScript(path.answer == moneypaths::Answer::Card ? path.answerTurn : 0, fault, path.cardAnswers);
+            if (path.away.at == moneypaths::Moment::CardRequest) {
+                // the path's own answer held until the run lets it go
+                QList<QByteArray> lines = script.split('\n');
+                lines[path.answerTurn - 1].replace("|700|", "|-1|");
+                script = lines.join('\n');
+            }
+            write(client + QStringLiteral(".script"), script);
+        }
+        set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"),
+            QByteArray::number(sweepnet::settingOf(network)).constData());
         QFile::copy(kBin + QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
         write(QStringLiteral("vorla.script"), kVorlaApproval);
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("useVORLA"),
@@ -240,8 +278,9 @@ public:
             m_web.start(kBin + QStringLiteral("kiosk-webserver"),
                         {QStringLiteral("--port"), QString::number(webPort), QStringLiteral("--answers"),
                          file(QStringLiteral("answers"))});
-            m_web.waitForStarted(5000);
-            waitFor([&] { return read(QStringLiteral("web.record")).contains("listening"); }, 5000);
+            m_web.waitForStarted(kStepLimitMs);
+            if (!waitFor([&] { return read(QStringLiteral("web.record")).contains("listening"); }, kStepLimitMs))
+                m_setupBreak = QStringLiteral("the membership service stand-in never listened");
             set(QStringLiteral("Servers.ini"), QStringLiteral("KIOSK"), QStringLiteral("WEBSVCURL"),
                 QStringLiteral("http://127.0.0.1:%1").arg(webPort).toUtf8().constData());
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PointGB"), "14");
@@ -255,8 +294,9 @@ public:
             m_prepaid.start(kBin + QStringLiteral("prepaidserver"),
                             {QStringLiteral("--port"), QString::number(prepaidPort), QStringLiteral("--chunk"),
                              QStringLiteral("40"), QStringLiteral("--pause"), QStringLiteral("100")});
-            m_prepaid.waitForStarted(5000);
-            waitFor([&] { return read(QStringLiteral("prepaid.record")).contains("listening"); }, 5000);
+            m_prepaid.waitForStarted(kStepLimitMs);
+            if (!waitFor([&] { return read(QStringLiteral("prepaid.record")).contains("listening"); }, kStepLimitMs))
+                m_setupBreak = QStringLiteral("the prepaid server stand-in never listened");
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PREPHIS_IP"), "127.0.0.1");
             set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("PREPHIS_PORT"),
                 QByteArray::number(prepaidPort).constData());
@@ -287,8 +327,10 @@ public:
                          file(QStringLiteral("record.txt")), QStringLiteral("--payout-answers"),
                          answersInTurn(m_path.payouts, moneypaths::Answer::CashPayout),
                          QStringLiteral("--accept-answers"), answersInTurn({}, moneypaths::Answer::CashAccept)});
-        m_machine.waitForStarted(5000);
-        waitFor([&] { return m_machine.waitForReadyRead(50) && m_machine.readAll().contains("listening"); }, 5000);
+        m_machine.waitForStarted(kStepLimitMs);
+        if (!waitFor([&] { return m_machine.waitForReadyRead(50) && m_machine.readAll().contains("listening"); },
+                     kStepLimitMs))
+            m_setupBreak = QStringLiteral("the cash machine stand-in never listened");
     }
     ~Run()
     {
@@ -304,7 +346,23 @@ public:
 
     int kills = 0;
 
+    // The run; a step of it that did not come about (a stand-in, the store's server, a read of the
+    // store stuck past its bound) is a break of its own, reported as it happened.
     Outcome run(int delayMs, int secondMs)
+    {
+        if (!m_setupBreak.isEmpty())
+            return {{m_setupBreak}, {}};
+        Outcome o = runSteps(delayMs, secondMs);
+        if (!m_stuck.isEmpty())
+            o.breaks.prepend(m_stuck);
+        if (m_stopMs >= 0)
+            o.facts += QStringLiteral("; the store's server took %1 ms to stop").arg(m_stopMs);
+        return o;
+    }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    Outcome runSteps(int delayMs, int secondMs)
     {
         // the sale the path acts on, made and ended the normal way first
         if (!m_path.sale.isEmpty()) {
@@ -326,14 +384,29 @@ public:
         const QString touches = withVoucher(m_path.touches);
         const bool checkout = m_path.sale.isEmpty() && m_path.end.isEmpty();
         qsizetype before = log().size();
+        m_holdCard = m_path.away.at == moneypaths::Moment::CardRequest;
         startKiosk(touches);
+        m_holdCard = false;
         const QString sweptLine = QStringLiteral("KIOSK_TEST_TOUCHES: touch ") + m_path.swept;
         const bool touched = waitFor([&] { return log().mid(before).contains(sweptLine); }, kRunLimitMs);
         if (!touched) {
             kill();
             return {{QStringLiteral("the path was never touched: ") + log().right(600)}, {}};
         }
-        if (m_fault.isEmpty()) {
+        if (m_path.away.at != moneypaths::Moment::None) {
+            // the store away at the path's moment, the kiosk killed `delayMs` into the outage
+            // (not at all when negative)
+            if (const QString stopped = storeAway(delayMs); !stopped.isEmpty()) {
+                kill();
+                return {{stopped}, {}};
+            }
+            if (delayMs < 0) {
+                const QString ending = waitForEnd(before, true, sweptLine);
+                quit();
+                return finish(ending.isEmpty() ? QStringLiteral("unsettled") : ending,
+                              ending.isEmpty() || ending.startsWith(QLatin1String("touch")));
+            }
+        } else if (m_fault.isEmpty()) {
             // killed `delayMs` after the swept touch
             sleepMs(delayMs);
             kill();
@@ -362,9 +435,72 @@ public:
         return finish(ending.isEmpty() ? QStringLiteral("unsettled") : ending,
                       ending.isEmpty() || ending.startsWith(QLatin1String("touch")));
     }
-    QString folder() const { return m_dir.path(); }
 
-private:
+    // The store's server stopped at the path's moment (the first after the swept touch) and
+    // started again once the outage is over; the kiosk killed `killMs` into it when not negative.
+    // Empty, or what did not come about.
+    QString storeAway(int killMs)
+    {
+        const moneypaths::StoreAway &away = m_path.away;
+        auto count = [&](const char *prefix) {
+            int n = 0;
+            for (const QString &l : ledger())
+                n += l.startsWith(QLatin1String(prefix)) ? 1 : 0;
+            return n;
+        };
+        const int notes = count("IN "), payouts = count("CMD $04");
+        const qsizetype calls = sweepnet::calls(m_network, m_dir.path()).size();
+        const bool came = waitFor(
+            [&] {
+                switch (away.at) {
+                case moneypaths::Moment::CardRequest: return sweepnet::calls(m_network, m_dir.path()).size() > calls;
+                case moneypaths::Moment::NoteCounted: return count("IN ") > notes;
+                case moneypaths::Moment::PayoutAsked: return count("CMD $04") > payouts;
+                default: return true;
+                }
+            },
+            kRunLimitMs);
+        if (!came)
+            return QStringLiteral("the moment the store was to go away never came: ") + log().right(600);
+        sleepMs(away.afterMs);
+        // gone at once, as a server whose machine fails (asked to end, a server with clients
+        // attached takes seconds, and the moment would be past)
+        QElapsedTimer gone;
+        gone.start();
+        ::kill(pid_t(m_server->processId()), SIGKILL);
+        m_server->stop();
+        m_stopMs = gone.elapsed();
+        // the times of the outage count from the store gone
+        gone.restart();
+        bool answered = away.at != moneypaths::Moment::CardRequest;
+        auto answer = [&] {
+            // the held card answer let go: the network's newest request
+            const QString client = QString::fromLatin1(m_network.base);
+            int last = 0;
+            while (QFile::exists(file(client + QStringLiteral(".request.%1").arg(last + 1))))
+                ++last;
+            write(client + QStringLiteral(".go.%1").arg(last), {});
+            answered = true;
+        };
+        const bool killFirst = killMs >= 0 && killMs < away.answerMs;
+        if (!answered && !killFirst) {
+            sleepMs(away.answerMs - int(gone.elapsed()));
+            answer();
+        }
+        if (killMs >= 0) {
+            sleepMs(killMs - int(gone.elapsed()));
+            kill();
+        }
+        if (!answered) {
+            sleepMs(away.answerMs - int(gone.elapsed()));
+            answer();
+        }
+        sleepMs(away.forMs - int(gone.elapsed()));
+        if (!m_server->start())
+            return QStringLiteral("the store's server did not start again: ") + m_server->error();
+        return {};
+    }
+
     // The stand-in machine's answers of one kind in turn: the path's own, and its answer spoilt
     // in an answer run when the path reads that kind.
     QString answersInTurn(const QString &own, moneypaths::Answer kind) const
@@ -431,14 +567,15 @@ private:
     // the kill came before it was stored; a sold order is left alone.
     QString checkoutRetry() const
     {
-        const QString pay = m_path.touches.mid(moneypaths::kOrder.size() + 1);
+        const QString touches = m_path.retry.isEmpty() ? m_path.touches : m_path.retry;
+        const QString pay = touches.mid(moneypaths::kOrder.size() + 1);
         const QStringList stored = rows(QStringLiteral("SELECT (SELECT COUNT(*) FROM HSALETOTAL) || ' ' || "
                                                        "(SELECT COUNT(*) FROM HTABLE_SUB) FROM RDB$DATABASE"))
                                        .value(0)
                                        .split(QLatin1Char(' '));
         QString retry;
         if (stored.value(0).toInt() == 0)
-            retry = stored.value(1).toInt() > 0 ? pay : m_path.touches;
+            retry = stored.value(1).toInt() > 0 ? pay : touches;
         // An open order that already holds its points use is offered no second one: the
         // customer pays the rest by card.
         if (m_path.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
@@ -615,6 +752,23 @@ private:
     }
     void startKiosk(const QString &touches)
     {
+        // the card network's stand-in approves this start's calls: from its next call on where it
+        // reads a line per call (DAOU's card reads in step with its requests); where it answers
+        // every call alike, with a number of this start's, marked in its record of calls
+        if (m_network.records == sweepnet::Records::Requests) {
+            const QString client = QString::fromLatin1(m_network.base);
+            int next = 1;
+            while (QFile::exists(file(client + QStringLiteral(".request.%1").arg(next))))
+                ++next;
+            write(client + QStringLiteral(".script"), sweepnet::requestScript(m_network.id, next, m_holdCard));
+        } else if (m_network.records == sweepnet::Records::Calls) {
+            const QByteArray number = sweepnet::approvalNumber(++m_starts);
+            const QString client = QString::fromLatin1(m_network.base);
+            write(client + QStringLiteral(".script"), sweepnet::callScript(m_network.id, number));
+            QFile calls(file(client + QStringLiteral(".calls")));
+            if (calls.open(QIODevice::Append))
+                calls.write(sweepnet::answersMark(number));
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("KIOSK_TEST_MSGBOX"), QStringLiteral("OK"));
@@ -634,7 +788,7 @@ private:
         m_kiosk.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_kiosk.setStandardOutputFile(QProcess::nullDevice());
         m_kiosk.start(kBin + QStringLiteral("kiosk"), {});
-        m_kiosk.waitForStarted(10000);
+        m_kiosk.waitForStarted(kStepLimitMs);
     }
     void kill()
     {
@@ -650,7 +804,7 @@ private:
     {
         if (m_kiosk.state() != QProcess::NotRunning) {
             m_kiosk.terminate();
-            if (!m_kiosk.waitForFinished(30000)) {
+            if (!m_kiosk.waitForFinished(kRunLimitMs)) {
                 ::kill(pid_t(m_kiosk.processId()), SIGKILL);
                 m_kiosk.waitForFinished(10000);
             }
@@ -682,20 +836,33 @@ private:
     }
     // The first column of every row of a query, read by isql in a process of its own (an
     // embedded engine in this one would keep the file from the next kiosk).
+    // A read that does not end within its bound is reported and ends the run's reads, rather than
+    // each read after it waiting as long.
     QStringList rows(const QString &sql) const
     {
-        if (m_noting)
+        if (m_noting || !m_stuck.isEmpty())
             return {};
+        const QString database = file(QStringLiteral("database/POS"));
         QProcess isql;
         isql.start(QStringLiteral("isql-fb"),
                    {QStringLiteral("-q"), QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-user"),
-                    QStringLiteral("SYSDBA"), QStringLiteral("-password"), QStringLiteral("masterkey"),
-                    file(QStringLiteral("database/POS"))});
-        if (!isql.waitForStarted(5000))
-            return {QStringLiteral("isql not started")};
+                    QStringLiteral("SYSDBA"), QStringLiteral("-password"),
+                    m_server ? m_server->password() : QStringLiteral("masterkey"),
+                    m_server ? m_server->databaseName(database) : database});
+        if (!isql.waitForStarted(kStepLimitMs)) {
+            m_stuck = QStringLiteral("isql did not start: ") + isql.errorString();
+            return {};
+        }
         isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
         isql.closeWriteChannel();
-        isql.waitForFinished(30000);
+        if (!isql.waitForFinished(kStepLimitMs)) {
+            isql.kill();
+            isql.waitForFinished(10000);
+            m_stuck = QStringLiteral("a read of the store did not end within %1 s: %2")
+                          .arg(kStepLimitMs / 1000)
+                          .arg(sql.left(200));
+            return {};
+        }
         QStringList out;
         for (const QString &l : QString::fromUtf8(isql.readAllStandardOutput()).split(QLatin1Char('\n')))
             if (!l.trimmed().isEmpty())
@@ -810,36 +977,33 @@ private:
         // (an acceptance whose probe a second kill cut off is probed again at the next start
         // while no pay-back of it was asked, so the machine's money above still balances)
 
-        // approvals the networks gave against what the store holds
-        // the NICE client's requests: approvals ("0200") and cancellations ("0420", by the
-        // approval number they cancel)
-        int niceAsked = 0;
+        // approvals the networks gave against what the store holds: the card network's own
+        // record of what it was asked (approvals, by number, and cancellations, by the approval
+        // they name) and what it did (charged, cancelled)
+        int networkAsked = 0;
         QHash<QByteArray, int> cancelsOf;
-        // what the card network did, from its answers: the card approvals it made (by number,
-        // with their amounts) and the approvals it cancelled
         QHash<QByteArray, qint64> charged;
         QHash<QByteArray, qint64> cancelledAt;
-        for (const QString &name : QDir(file(QStringLiteral("NICEVCAT")))
-                                       .entryList(QStringList{QStringLiteral("libNVCAT.request.*")}, QDir::Files)) {
-            const QList<QByteArray> items = read(QStringLiteral("NICEVCAT/") + name).split('\x1c');
-            if (items.value(0) == "0420")
-                cancelsOf[items.value(7).trimmed()] += 1;
+        for (const sweepnet::Call &c : sweepnet::calls(m_network, m_dir.path())) {
+            // a reversal of an approval the kiosk never read stores nothing: the approval is undone
+            if (c.reversal) {
+                if (c.done && !c.names.isEmpty()) {
+                    cancelledAt[c.names] += c.won;
+                    --networkAsked;
+                }
+                continue;
+            }
+            if (c.cancel)
+                cancelsOf[c.names] += 1;
             else
-                ++niceAsked;
-            const QByteArray answer =
-                read(QStringLiteral("NICEVCAT/")
-                     + QString(name).replace(QLatin1String(".request."), QLatin1String(".answer.")));
-            const QList<QByteArray> answered = answer.mid(answer.indexOf('|') + 1).split('\x1c');
+                ++networkAsked;
             // (an approval the network made whose word was lost on the way back is charged all the same)
-            if (items.value(1) != "10" || !(answer.startsWith("1|") || answer.startsWith("-4|"))
-                || answered.value(2) != "0000")
+            if (!c.card || !c.done)
                 continue; // not a card request, or nothing done
-            bool readable = false;
-            const qint64 amount = answered.value(3).trimmed().toLongLong(&readable);
-            if (items.value(0) == "0420")
-                cancelledAt[items.value(7).trimmed()] += readable ? amount : 0;
-            else if (!answered.value(7).trimmed().isEmpty())
-                charged[answered.value(7).trimmed()] += readable ? amount : 0;
+            if (c.cancel)
+                cancelledAt[c.names] += c.won;
+            else if (!c.approvalNo.isEmpty())
+                charged[c.approvalNo] += c.won;
         }
         qint64 chargedNet = 0;
         int chargedStanding = 0;
@@ -906,7 +1070,7 @@ private:
                 "AND S.CREDIT > 0 AND COALESCE(S.CANGB, '') <> '1' AND V.STRS = '1'"))
             > 0)
             o.breaks << QStringLiteral("a sale stands on an approval cancelled at the network");
-        const int asked = niceAsked + vorlaAsked;
+        const int asked = networkAsked + vorlaAsked;
 
         // the prepaid server approves every request: each is stored or waits for staff
         int prepaidAsked = 0;
@@ -997,14 +1161,20 @@ private:
         if (m_path.sale.isEmpty() && m_path.end.isEmpty() && sales == 0 && waiting == 0 && openOrder == 0
             && (held != 0 || standing > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
+        // the store's outage needs nobody: the order is sold once by the kiosk itself (killed or
+        // not), and nothing of it stays open or with staff
+        if (m_path.away.at != moneypaths::Moment::None && m_ledgerBeforeNext < 0 && (sales != 1 || waiting > 0))
+            o.breaks << QStringLiteral("the store away: the order ends with %1 sales and %2 records open or with staff")
+                            .arg(sales)
+                            .arg(waiting);
 
         // one sale and one change pay-out per order; each sale's kitchen ticket printed
         if (number(QStringLiteral(
                 "SELECT MAX(C) FROM (SELECT COUNT(*) C FROM HSALETOTAL WHERE TOTALAMT >= 0 GROUP BY TABLENO)"))
             > 1)
             o.breaks << QStringLiteral("an order sold twice");
-        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE KIND = 'PAYOUT' AND "
-                                  "REQKEYS STARTING WITH 'purpose=change' GROUP BY ORDSTAMP)"))
+        if (number(QStringLiteral("SELECT MAX(C) FROM (SELECT COUNT(*) C FROM PAY_INTENT WHERE EFFECT = 'CHANGE' "
+                                  "GROUP BY ORDSTAMP)"))
             > 1)
             o.breaks << QStringLiteral("change paid out twice for an order");
         // the server's record: "LINE <command>" or "FRAME <header>" and the frame's text on the
@@ -1060,10 +1230,17 @@ private:
     }
 
     const Path &m_path;
+    const sweepnet::Network &m_network;
+    int m_starts = 0;        // the kiosk's starts in this run
+    bool m_holdCard = false; // the card network holds its answers of this start until let go
+    qint64 m_stopMs = -1;    // how long the store's server took to stop
     QString m_fault;
     QString m_setting;               // the path whose settings the store takes: its own, or its sale's
     qsizetype m_ledgerAfterSale = 0; // the machine's ledger lines once the path's sale was made
     QTemporaryDir m_dir;
+    std::unique_ptr<FirebirdServer> m_server; // the store's server, for a path whose store goes away
+    QString m_setupBreak;                     // a step of the set-up that did not come about
+    mutable QString m_stuck;                  // a read of the store that did not end
     QProcess m_machine;
     QProcess m_web;
     QProcess m_prepaid;
@@ -1081,15 +1258,26 @@ private:
 
 // The demo store with a cash machine that pays change, the NICE network, no questions
 // between the payment and the sale; made once and copied for every run.
-bool makeTemplate(const QString &dir)
+bool makeTemplate(const QString &dir, QString *why)
 {
     const QDir demo(kioskSourceDir() + QStringLiteral("/demo"));
     for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
         QFile::copy(demo.filePath(name), dir + QLatin1Char('/') + name);
     QProcess make;
+    make.setProcessChannelMode(QProcess::MergedChannels);
     make.start(kioskSourceDir() + QStringLiteral("/scripts/demo-store"), {dir});
-    if (!make.waitForFinished(120000) || make.exitCode() != 0)
+    if (!make.waitForFinished(kStepLimitMs)) {
+        make.kill();
+        make.waitForFinished(10000);
+        *why = QStringLiteral("scripts/demo-store did not end within %1 s").arg(kStepLimitMs / 1000);
         return false;
+    }
+    if (make.exitStatus() != QProcess::NormalExit || make.exitCode() != 0) {
+        *why = QStringLiteral("scripts/demo-store failed (exit %1): %2")
+                   .arg(make.exitCode())
+                   .arg(QString::fromLocal8Bit(make.readAll()).trimmed());
+        return false;
+    }
     auto set = [&](const QString &ini, const QString &section, const QString &key, const char *value) {
         IniFile f(dir + QLatin1Char('/') + ini);
         f.writeString(section, key, QString::fromUtf8(value));
@@ -1162,6 +1350,7 @@ int main(int argc, char **argv)
     QString givenTemplate;
     QStringList names;
     QStringList faults = moneypaths::kFaults;
+    const sweepnet::Network *network = sweepnet::find(QStringLiteral("NICE"));
     int part = 1, parts = 1;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
@@ -1189,10 +1378,31 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "kill_sweep: --part wants K/N with 1 <= K <= N\n");
                 return 2;
             }
+        } else if (args[i] == QLatin1String("--network") && i + 1 < args.size()) {
+            network = sweepnet::find(args[++i]);
+            if (!network) {
+                std::fprintf(stderr, "kill_sweep: no card network %s (--list shows them)\n", qPrintable(args[i]));
+                return 2;
+            }
         } else if (args[i] == QLatin1String("--list")) {
             for (const Path &p : moneypaths::paths())
                 out() << p.name << (p.shortSweep ? " (short sweep)" : "") << ": " << p.what << Qt::endl;
-            return 0;
+            out() << "card networks (--network; NICE unless named):";
+            for (const sweepnet::Network &n : sweepnet::networks())
+                out() << ' ' << sweepnet::nameOf(n);
+            out() << Qt::endl;
+            // every network of the kiosk has its stand-in here
+            int missing = 0;
+            for (const VanNetworkRow &row : vanNetworks()) {
+                bool found = false;
+                for (const sweepnet::Network &n : sweepnet::networks())
+                    found = found || n.id == row.id;
+                if (!found) {
+                    out() << "card network " << row.name << " has no stand-in in the sweep" << Qt::endl;
+                    ++missing;
+                }
+            }
+            return missing == 0 ? 0 : 1;
         } else if (args[i] == QLatin1String("--second-every") && i + 1 < args.size()) {
             secondEvery = qMax(1, args[++i].toInt()); // for the sweep inside pcscd
         } else if (args[i] == QLatin1String("--runs-before") && i + 1 < args.size()) {
@@ -1200,15 +1410,40 @@ int main(int argc, char **argv)
         } else if (args[i] == QLatin1String("--store") && i + 1 < args.size()) {
             givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
-            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--part K/N] [--answers] "
-                                 "[--faults a,b] [--list]\n");
+            std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--network NAME] [--part K/N] "
+                                 "[--answers] [--faults a,b] [--list]\n");
             return 2;
         }
     }
-    // no paths named: every path (the short sweep: those marked for it)
+    // Another network than NICE runs the paths that pay or cancel by card, where its stand-in
+    // answers what they ask (card approvals and cancellations; NICE's also cash receipts and an
+    // approval whose word is lost).
+    const bool nice = network->records == sweepnet::Records::Nice;
+    auto onNetwork = [&](const Path &p) {
+        const Path *sale = p.sale.isEmpty() ? nullptr : moneypaths::find(p.sale);
+        const bool card = p.answer == moneypaths::Answer::Card || p.touches.contains(moneypaths::kPointsTouches)
+                          || (sale && sale->answer == moneypaths::Answer::Card);
+        return card;
+    };
+    auto notScripted = [&](const Path &p) -> QString {
+        if (nice)
+            return {};
+        const Path *sale = p.sale.isEmpty() ? nullptr : moneypaths::find(p.sale);
+        if (p.touches.contains(moneypaths::kCashReceiptTouches)
+            || p.touches.contains(moneypaths::kReceiptIdentityConfirm)
+            || (sale && sale->touches.contains(moneypaths::kCashReceiptTouches)))
+            return QStringLiteral("cash receipts");
+        if (!p.cardAnswers.isEmpty())
+            return QStringLiteral("an approval whose word is lost");
+        if (p.away.at == moneypaths::Moment::CardRequest && network->records == sweepnet::Records::Calls)
+            return QStringLiteral("an answer held");
+        return {};
+    };
+    // no paths named: every path (the short sweep: those marked for it); on another network
+    // than NICE its card paths
     if (names.isEmpty())
         for (const Path &p : moneypaths::paths())
-            if (!shortSweep || p.shortSweep)
+            if ((!shortSweep || p.shortSweep) && (nice || onNetwork(p)))
                 names << p.name;
     for (const QString &n : names) {
         if (!moneypaths::find(n)) {
@@ -1234,11 +1469,13 @@ int main(int argc, char **argv)
     }
     QTemporaryDir madeTemplate;
     const QString templateDir = givenTemplate.isEmpty() ? madeTemplate.path() : givenTemplate;
-    if (givenTemplate.isEmpty() && !makeTemplate(templateDir)) {
-        std::fprintf(stderr, "kill_sweep: the demo store could not be made\n");
+    QString notMade;
+    if (givenTemplate.isEmpty() && !makeTemplate(templateDir, &notMade)) {
+        std::fprintf(stderr, "kill_sweep: the demo store could not be made: %s\n", qPrintable(notMade));
         return 2;
     }
     const bool insidePcscd = qEnvironmentVariableIsSet("KIOSK_VPCD_PORT");
+    const int networkIndex = int(network - sweepnet::networks().constData());
     int kills = 0, breaks = 0;
     QStringList summary;
     for (const Path &path : moneypaths::paths()) {
@@ -1251,25 +1488,43 @@ int main(int argc, char **argv)
                                  QStringLiteral("--delays"),       QString::number(delays),
                                  QStringLiteral("--second-every"), QString::number(secondEvery),
                                  QStringLiteral("--runs-before"),  QString::number(runs),
-                                 QStringLiteral("--store"),        templateDir};
+                                 QStringLiteral("--store"),        templateDir,
+                                 QStringLiteral("--network"),      sweepnet::nameOf(*network)};
             if (answers)
                 inner << QStringLiteral("--faults") << faults.join(QLatin1Char(','));
             sweepPrepaidInside(inner, kills, breaks);
             continue;
         }
+        if (const QString what = notScripted(path); !what.isEmpty()) {
+            out() << path.name << ": not on " << sweepnet::nameOf(*network) << ", its stand-in is not scripted for "
+                  << what << Qt::endl;
+            continue;
+        }
+        if (path.away.at != moneypaths::Moment::None) {
+            // a machine that cannot run a private Firebird server cannot stop one
+            FirebirdServer probe;
+            if (!probe.start()) {
+                out() << path.name << ": SKIPPED, no private Firebird server here: " << probe.error() << Qt::endl;
+                continue;
+            }
+        }
         int pathRuns = 0, pathKills = 0, pathBreaks = 0;
         auto one = [&](const QString &fault, int delay, int second) {
             QElapsedTimer took;
             took.start();
-            Run run(path, templateDir, fault);
+            Run run(path, *network, templateDir, fault);
             const Outcome o = run.run(delay, second);
             ++pathRuns;
             pathKills += run.kills;
             pathBreaks += o.breaks.isEmpty() ? 0 : 1;
             kills += run.kills;
             breaks += o.breaks.isEmpty() ? 0 : 1;
+            const bool away = path.away.at != moneypaths::Moment::None;
             out() << path.name << ' '
-                  << (fault.isEmpty() ? QStringLiteral("%1 ms").arg(delay) : QStringLiteral("answer ") + fault)
+                  << (!fault.isEmpty() ? QStringLiteral("answer ") + fault
+                      : !away          ? QStringLiteral("%1 ms").arg(delay)
+                      : delay < 0      ? QStringLiteral("store away")
+                                       : QStringLiteral("store away, killed at %1 ms").arg(delay))
                   << (second >= 0 ? QStringLiteral(" + %1 ms").arg(second) : QString()) << ": "
                   << (o.breaks.isEmpty() ? QStringLiteral("balanced")
                                          : QStringLiteral("BREAK ") + o.breaks.join(QStringLiteral("; ")))
@@ -1277,22 +1532,33 @@ int main(int argc, char **argv)
                   << (qEnvironmentVariableIsSet("KILL_SWEEP_KEEP") ? QStringLiteral(" in ") + run.folder() : QString())
                   << Qt::endl;
         };
-        for (int i = 0; i < delays; ++i) {
+        if (path.away.at != moneypaths::Moment::None) {
+            // the outage alone, then killed at delays spread inside it
+            one({}, -1, -1);
+            for (int i = 0; i < delays; ++i, ++runs)
+                one({}, (i + 1) * path.away.forMs / (delays + 1), -1);
+        }
+        for (int i = 0; i < delays && path.away.at == moneypaths::Moment::None; ++i) {
             // spread over the path, the first at the touch; an odd offset keeps the steps
             // from falling on the same phase of every run. One run of a path lands at a point
-            // of it that moves from path to path.
-            const int delay =
-                delays == 1 ? path.spanMs * (1 + 2 * (runs % 5)) / 10 : i * path.spanMs / (delays - 1) + (i % 3) * 7;
+            // of it that moves from path to path, and from network to network.
+            const int delay = delays == 1 ? path.spanMs * (1 + 2 * ((runs + networkIndex) % 5)) / 10
+                                          : i * path.spanMs / (delays - 1) + (i % 3) * 7;
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
             one({}, delay, second);
         }
         // the answer runs: every fault, or in the short sweep one that moves from path to path;
         // the Vorla, points and prepaid stand-ins cannot spoil their answers yet
-        const bool spoilable = path.answer == moneypaths::Answer::CashPayout
-                               || path.answer == moneypaths::Answer::CashAccept
-                               || path.answer == moneypaths::Answer::Card;
+        const bool spoilable =
+            path.away.at == moneypaths::Moment::None
+            && (path.answer == moneypaths::Answer::CashPayout || path.answer == moneypaths::Answer::CashAccept
+                || (path.answer == moneypaths::Answer::Card && nice));
         if (answers && !spoilable)
-            out() << path.name << ": no answer runs, its stand-in cannot spoil its answer" << Qt::endl;
+            out() << path.name
+                  << (path.away.at != moneypaths::Moment::None
+                          ? ": no answer runs, its runs are the store's outage"
+                          : ": no answer runs, its stand-in cannot spoil its answer")
+                  << Qt::endl;
         if (answers && spoilable) {
             // another amount is the card network's fault; the cash machine's answers have their own
             // absurd amounts
@@ -1310,6 +1576,8 @@ int main(int argc, char **argv)
                        .arg(pathKills)
                        .arg(pathBreaks);
     }
+    if (!nice)
+        out() << "card network " << sweepnet::nameOf(*network) << Qt::endl;
     for (const QString &line : summary)
         out() << line << Qt::endl;
     out() << kills << " kills, " << breaks << " balance breaks" << Qt::endl;

@@ -33,6 +33,29 @@ inline const QStringList kFaults = {QStringLiteral("garbled"), QStringLiteral("s
                                     QStringLiteral("missing"), QStringLiteral("absurd"), QStringLiteral("doubled"),
                                     QStringLiteral("amount")};
 
+// The moment of a run at which the store goes away (its server stopped): counted from the path's
+// swept touch, the first after it of these.
+enum class Moment {
+    None,
+    Touch,       // the swept touch itself
+    CardRequest, // the card network has the request (its answer held until `answerMs`)
+    NoteCounted, // the cash machine counted a note
+    PayoutAsked, // the cash machine was asked to pay out
+};
+
+// When the store goes away in a run and for how long: `afterMs` after the moment its server
+// stops, `forMs` later it starts again; the kiosk carries on by itself on its own clocks. A path
+// with an outage runs its store on a private Firebird server, and its kill runs kill the kiosk
+// during the outage (at delays swept over it) rather than over the path. At a card request the
+// network's answer is held until `answerMs` after the store stopped.
+struct StoreAway
+{
+    Moment at = Moment::None;
+    int afterMs = 0;
+    int forMs = 0;
+    int answerMs = 0;
+};
+
 struct Path
 {
     QString name;
@@ -55,7 +78,7 @@ struct Path
     // only then, or a notice); empty: the checkout's own ending (sold, refused, given up)
     QString end;
     // after a kill, the touches with which staff carry on (empty: `touches`); the checkout's
-    // customer carries on as the order's state lets them
+    // customer carries on as the order's state lets them, with these touches where given
     QString retry;
     int spanMs; // the outside answer and the commit lie within this long after `swept`
     // the most the cash machine may pay out for the path once its sale is made (the refund, the
@@ -71,6 +94,7 @@ struct Path
     // the store refuses the first this many saves of a sale (the sale made after payment, then
     // on the kiosk's own tries), so the paid order is sold by a try of its own; 0: none refused
     int refusedSales = 0;
+    StoreAway away = {};
 };
 
 // Manager mode: the two top corners, user 1, password 1234.
@@ -166,6 +190,10 @@ inline const QString kPreorderClose = QStringLiteral(";300:fmPREODER_Payment/Ima
 // a pre-order paid in cash is asked for a cash receipt: none
 inline const QString kNoCashReceipt = QStringLiteral(";300:fmCASH_02/Image4");
 
+// How long the store stays away in the outage paths: past the cover's words (5 s) and the
+// kiosk's tries (every 5 s), short of the staff call (60 s).
+constexpr int kAwayMs = 20000;
+
 inline const QList<Path> &paths()
 {
     // clang-format off
@@ -201,6 +229,47 @@ inline const QList<Path> &paths()
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
+        // the store away in the middle of a payment, back 20 s later: the order is sold once by
+        // the kiosk itself, nothing of it left open or with staff (those after the card record
+        // are out of the short sweep while the kiosk's keeping of what happened while its store
+        // was away is being mended). Away
+        // before the card record (gone at the pay touch; the card chosen 2 s later where the
+        // payment screen opened), nothing is charged: a dialog gives way to the order screen, and
+        // the customer pays again 40 s after the pay touch, once ordering goes on again.
+        {QStringLiteral("away-card-record"), QStringLiteral("card, the store away before the card record"),
+         Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         kOrder
+             + QStringLiteral(";300:imPAYMENT;2000:?fmPAYMENT_02/Image3;40000:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3")
+             + kComplete,
+         QStringLiteral("imPAYMENT"), {}, checkout(QStringLiteral("Image3")), kAwayMs, 0, true, {}, 0,
+         {Moment::Touch, 0, kAwayMs}},
+        {QStringLiteral("away-card-network"), QStringLiteral("card, the store away while the network works"),
+         Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {Moment::CardRequest, 0, kAwayMs, 10000}},
+        {QStringLiteral("away-card-approval"), QStringLiteral("card, the store away just before the approval"),
+         Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {Moment::CardRequest, 0, kAwayMs, 0}},
+        {QStringLiteral("away-cash-notes"), QStringLiteral("cash with change, the store away while notes are counted"),
+         Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     kDispense},
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {Moment::NoteCounted, 0, kAwayMs}},
+        {QStringLiteral("away-cash-payout"), QStringLiteral("cash with change, the store away during the change pay-out"),
+         Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     kDispense},
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {Moment::PayoutAsked, 0, kAwayMs}},
+        {QStringLiteral("away-cash-late"),
+         QStringLiteral("cash with change, the store away during the pay-out, the machine answering late"),
+         Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     kDispense},
+         {}, QStringLiteral("late"), checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {},
+         kAwayMs, 0, false, {}, 0, {Moment::PayoutAsked, 0, kAwayMs}},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},
