@@ -1415,6 +1415,41 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     EXPECT_EQ(sales(), 0);
 }
 
+// An acceptance left open by an earlier order (its notes never logged) and a later customer's
+// acceptance, killed after its 10,000 note was counted: the machine's figure is the later one's.
+// The earlier record goes to staff with its figures and nothing is paid out; the later one is
+// settled from its own note log.
+TEST_F(CheckoutPathsTest, OnlyTheNewestAcceptanceIsPaidBackFromTheMachinesFigure)
+{
+    ASSERT_TRUE(co->TableSave());
+    TORDER_REC_AMT earlier = rec;
+    earlier.ORDER_TIME = QStringLiteral("20240315101500");
+    const qint64 older = payintent::open(co->database(), payintent::forOrder(earlier, payintent::Kind::Accept, 1, 8000,
+                                                                             QStringLiteral("CASH"),
+                                                                             QStringLiteral("before=0;due=8000")));
+    CashLogRow log;
+    log.ORDNO = rec.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 newer = payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
+                                                                             QStringLiteral("CASH"),
+                                                                             QStringLiteral("before=0;due=8000")));
+    server.addReply(QStringLiteral("$05"), "$05,1,0,10000,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,10000,10000,0,0,10,\r\n");
+    restart();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, int(kWaitLimit.count())));
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"}); // asked once, nothing paid out
+    const QString olderResult =
+        tdb.scalar(QStringLiteral("SELECT STATE || '|' || RESULT FROM PAY_INTENT WHERE ID = ?"), {older}).toString();
+    EXPECT_TRUE(olderResult.startsWith(QStringLiteral("STAFF|"))) << olderResult.toStdString();
+    for (const char *figure : {"before 0", "due 8000", "the note log 0"})
+        EXPECT_TRUE(olderResult.contains(QLatin1String(figure))) << figure << " " << olderResult.toStdString();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {newer}),
+              QStringList{QStringLiteral("DONE|machine=10000;logged=10000")});
+}
+
 // A kill while the start-up asked the machine what it took: with no pay-back of it on record
 // nothing moved, and the next start asks again and gives back what the log lacks; once a
 // pay-back was asked, the next start leaves the acceptance to staff and asks nothing.
