@@ -286,7 +286,10 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
 int ChangePayout::waitingFor(const QString &stamp) const
 {
     const Waiting &w = *m_waiting;
-    return w.active && !stamp.isEmpty() && w.stamp == stamp.left(14) ? w.change : 0;
+    if (!w.active || stamp.isEmpty() || w.stamp != stamp.left(14))
+        return 0;
+    // asked already: what the machine has not paid of it
+    return w.asked ? qMax(0, w.owed - w.latePaid) : w.change;
 }
 
 ChangePayout::Outcome ChangePayout::finishWaiting(TORDER_REC_AMT &rec, const Ask &ask)

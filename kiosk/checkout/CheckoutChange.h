@@ -66,7 +66,7 @@ public:
     // as paid.
     Outcome pay(TORDER_REC_AMT &order, const Ask &ask);
     // The change of the order `stamp` waits for the store (its pay-out not yet asked, or owed
-    // with no voucher number yet); its amount, 0 when none waits.
+    // with no voucher number yet); what is still to come of it, 0 when none waits.
     int waitingFor(const QString &stamp) const;
     // The store answers again: a change not yet asked is asked of the machine now; one owed is
     // put on a numbered voucher, less what the machine paid of it meanwhile (all of it paid: a

@@ -472,15 +472,38 @@ TEST_F(CheckoutPathsTest, ALateAnswerLowersTheVoucherOnceAndTheStaffAlerted)
     EXPECT_EQ(devices->sms.size(), 1);
 }
 
-TEST_F(CheckoutPathsTest, AVoucherWhoseJournalFailedIsPrintedWithoutNumberAndLogged)
+// The machine pays 1,000 of 3,000 change and the store refuses the voucher's row: no voucher is
+// made without its number. The change waits with the sale, the cover says so, and once the row
+// goes in the voucher has its number, the pay-out its record settled, and the sale is saved.
+TEST_F(CheckoutPathsTest, AVoucherIsNeverMadeWithoutItsNumber)
 {
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
     server.addReply(QStringLiteral("$04"), "$04,8,1,3000,1000,0,0,1,\r\n");
     dialogs->cashIn = 11000;
     failOn(QStringLiteral("KIOSK_CASH"), QStringLiteral("BEFORE INSERT"));
     co->imCASHClick(w->imCASH);
-    EXPECT_EQ(sales(), 1);
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("change voucher without number: 2000 owed of 3000")));
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(covered());
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_EQ(w->lCoverWords->text(), QStringLiteral("거스름돈 2,000원을 준비하고 있습니다. 잠시만 기다려 주세요."));
     EXPECT_EQ(devices->sms, QStringList{"1키오스크에서 잔액부족 발생"});
+    clock.advanceTo(clock.now + 5000);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(cashRows().isEmpty());
+
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
+    clock.advanceTo(clock.now + 5000);
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, TRIM(CASE WHEN COALESCE(BARCODENO, "
+                                      "'') = '' THEN 'no voucher' ELSE 'voucher' END) FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|3000|2000|1|voucher")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE EFFECT = 'CHANGE'")),
+              QStringList{QStringLiteral("DONE")});
+    int payouts = 0;
+    for (const QByteArray &l : server.lines())
+        payouts += l.startsWith("$04") ? 1 : 0;
+    EXPECT_EQ(payouts, 1);
 }
 
 TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesItWithoutPayingAgain)
