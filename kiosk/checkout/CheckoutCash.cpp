@@ -87,6 +87,12 @@ void CashCheckout::finishSale(bool changeKnown)
     m_steps.finishSoldScreen(saved);
 }
 
+void CashCheckout::waitForChange()
+{
+    m_steps.unsaved().setChangeWaiting(m_change.waitingChange());
+    m_steps.finishSoldScreen(false);
+}
+
 void CashCheckout::click(QObject *sender)
 {
     QWidget *btn = cashButton();
@@ -120,6 +126,7 @@ void CashCheckout::click(QObject *sender)
     // staff settle it (the customer can pay by other means).
     if (payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO)) {
         SetErrorLog(QStringLiteral("cash refused: a pay-out of the machine is of unknown outcome"));
+        m_steps.callStaffForHeldCash();
         return refuse(cashkey::Refusal::MachineHeld);
     }
     if (k.TAKEOUT_OPTION == 2) {
@@ -150,6 +157,13 @@ void CashCheckout::click(QObject *sender)
         // The change goes out first: a customer who walks away from the question must not
         // leave it in the tray for the next one.
         m_change.pay();
+        if (m_change.waitingChange() > 0) {
+            // the store cannot put the change on record: the cover says it is being prepared
+            // and the sale waits with it; the tries pay it once the store answers
+            waitForChange();
+            order().setPaying(false);
+            return;
+        }
         if (!k.dspCashR) {
             window().say(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
             m_steps.dialogs()->askCashReceipt();
@@ -295,6 +309,12 @@ bool CashCheckout::completeResumed()
     rec.CASH_AMT = due;
     const int change = -rec.SEND_AMT;
     rec.REQ_AMT = change;
+    if (!m_change.finishWaiting()) {
+        waitForChange();
+        order().setPaying(false);
+        return true;
+    }
+    m_steps.unsaved().setChangeWaiting(0);
     if (!m_change.settleResumed(change)) {
         finishSale(false);
         order().setPaying(false);

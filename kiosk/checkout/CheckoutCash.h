@@ -36,6 +36,8 @@ private:
     QWidget *cashButton() const;
     // From the change step on: the sale, its outputs, the voucher and the screen.
     void finishSale(bool changeKnown = true);
+    // The change waits for the store: the sale waits with it, the cover saying so.
+    void waitForChange();
 
     CheckoutSteps &m_steps;
     CheckoutChange &m_change;

@@ -25,6 +25,7 @@
 #include "payment/cash/CashPaymentWait.h"
 #include "payment/points/PointServices.h"
 #include "payment/cash/CashPayback.h"
+#include "payment/cash/HeldNoteCounts.h"
 #include "printing/CashReturnReceipt.h"
 #include "sale/MoneyGuard.h"
 
@@ -93,24 +94,33 @@ QString changeUnknownText(qint64 won)
         .arg(QLocale().toString(won));
 }
 
-// The pay-out's intent record settles with its journal row, in one transaction; a failed
-// settlement never costs the row (logged).
+// What the pay-out's record is settled with: the outcome its journal row says.
+static QString changePayoutResult(const TORDER_REC_AMT &rec)
+{
+    return payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
+                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
+                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)},
+                               {QStringLiteral("r1000"), QString::number(rec.RETURN_1000)},
+                               {QStringLiteral("r500"), QString::number(rec.RETURN_500)},
+                               {QStringLiteral("r100"), QString::number(rec.RETURN_100)}});
+}
+
+// The pay-out's record settled inside the journal row's transaction; a failed settlement
+// never costs the row (logged).
+static QSqlError settlePayoutIn(QSqlDatabase &d, qint64 payout, const QString &result)
+{
+    QString why;
+    if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
+        SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
+    return QSqlError();
+}
+
+// The pay-out's intent record settles with its journal row, in one transaction.
 static JournalAlso settleChangePayout(qint64 payout, const TORDER_REC_AMT &rec)
 {
     if (payout <= 0)
         return {};
-    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(rec.REQ_AMT)},
-                                               {QStringLiteral("paid"), QString::number(rec.REQ_AMT - rec.RES_AMT)},
-                                               {QStringLiteral("voucher"), QString::number(rec.RES_AMT)},
-                                               {QStringLiteral("r1000"), QString::number(rec.RETURN_1000)},
-                                               {QStringLiteral("r500"), QString::number(rec.RETURN_500)},
-                                               {QStringLiteral("r100"), QString::number(rec.RETURN_100)}});
-    return [payout, result](QSqlDatabase &d) {
-        QString why;
-        if (!moneyguard::MoneyGuard(d).settleIn(d, payout, payintent::State::Done, result, 0, &why))
-            SetErrorLog(QStringLiteral("pay-out record %1 not settled: ").arg(payout) + why);
-        return QSqlError();
-    };
+    return [payout, result = changePayoutResult(rec)](QSqlDatabase &d) { return settlePayoutIn(d, payout, result); };
 }
 
 ChangePayout::ChangePayout(Database db, const QString &heldFolder, const QString &orderWord)
@@ -133,7 +143,13 @@ std::unique_ptr<CashDispense> ChangePayout::takeWaitingDispense()
 
 void ChangePayout::flushHeldRows()
 {
-    if (m_held.flush(m_db()) > 0)
+    // the notes an acceptance counted come before the change paid out of them
+    HeldNoteCounts().flush(m_db());
+    // a held row carries the record of the pay-out it ends: settled in the row's transaction
+    const int left = m_held.flush(m_db(), [](QSqlDatabase &d, const HeldCashRows::Entry &e) {
+        return e.record > 0 ? settlePayoutIn(d, e.record, e.settle) : QSqlError();
+    });
+    if (left > 0)
         m_heldRetry.start(m_heldRetryMs);
 }
 
@@ -144,9 +160,40 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
     auto payout = std::make_shared<qint64>(0);
     auto voucher = std::make_shared<QString>();
     auto hold = std::make_shared<qint64>(0);
+    auto noStore = std::make_shared<bool>(false);
     bool mayStillPay = false;
+    DispenseCounts counts;
+    // Nothing leaves the machine that cannot be put on record: kept until the store answers.
+    auto wait = [&](bool asked, int owed) {
+        Waiting &w = *m_waiting;
+        w = Waiting();
+        w.active = true;
+        w.stamp = rec.ORDER_TIME.left(14);
+        w.asked = asked;
+        w.change = rec.REQ_AMT;
+        w.owed = owed;
+        w.mayStillPay = mayStillPay;
+        w.payout = *payout;
+        w.counts = counts;
+        w.voucher = voucher;
+        w.hold = hold;
+        SetErrorLog(QStringLiteral("change %1 of %2 %3: %4 until the store answers")
+                        .arg(rec.REQ_AMT)
+                        .arg(m_orderWord, rec.ORDER_TIME,
+                             asked ? QStringLiteral("%1 owed, its voucher waits").arg(owed)
+                                   : QStringLiteral("its pay-out waits")));
+        out = Outcome();
+        out.waits = true;
+        return out;
+    };
     if (rec.SEND_AMT < 0) {
         rec.REQ_AMT = -rec.SEND_AMT;
+        // what the store could not take of the notes goes in first: their record settles with them
+        if (ask.mayWait) {
+            flushHeldRows();
+            if (HeldNoteCounts().holdsOrder(rec.ORDER_TIME))
+                return wait(false, 0);
+        }
         if (ask.dispensing)
             ask.dispensing(rec.REQ_AMT);
         const int type = kioskSettings().CASH_MACHINE_TYPE;
@@ -160,17 +207,33 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                 CashDispense::Hooks hooks;
                 hooks.sms = ask.sms;
                 hooks.resendShown = ask.resending;
-                hooks.asked = [db = m_db, payout, order = rec, tableNo = ask.tableNo](int won) {
-                    *payout =
-                        moneyguard::MoneyGuard(db())
-                            .begin(moneyguard::Request::forOrder(
-                                order, moneyguard::Effect::Change, tableNo, won, QStringLiteral("CASH"),
-                                payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})))
-                            .id;
+                hooks.asked = [db = m_db, payout, noStore, order = rec, tableNo = ask.tableNo](int won) {
+                    const moneyguard::Ticket t = moneyguard::MoneyGuard(db()).begin(moneyguard::Request::forOrder(
+                        order, moneyguard::Effect::Change, tableNo, won, QStringLiteral("CASH"),
+                        payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,%1").arg(won)}})));
+                    *payout = t.id;
+                    *noStore = t.verdict.go == moneyguard::Go::NoStore;
                     return *payout > 0;
                 };
-                hooks.late = [db = m_db, held = m_held, word = m_orderWord, order = rec, payout, voucher,
-                              hold](const DispenseResult &late) {
+                hooks.late = [db = m_db, held = m_held, word = m_orderWord, order = rec, payout, voucher, hold,
+                              waiting = m_waiting](const DispenseResult &late) {
+                    // its voucher still waits for a number: what the machine paid comes off it then
+                    if (waiting->active && waiting->asked && waiting->payout == *payout && voucher->isEmpty()) {
+                        SetErrorLog(QStringLiteral("change of %1 %2: %3 paid out after the give-up, before its "
+                                                   "voucher was on record")
+                                        .arg(word, order.ORDER_TIME)
+                                        .arg(late.paid));
+                        if (late.paid < waiting->owed - waiting->latePaid) {
+                            waiting->latePaid += late.paid;
+                            waiting->counts.RETURN_100 += late.counts.RETURN_100;
+                            waiting->counts.RETURN_500 += late.counts.RETURN_500;
+                            waiting->counts.RETURN_1000 += late.counts.RETURN_1000;
+                            waiting->mayStillPay = false;
+                            return;
+                        }
+                        // all of it paid: no voucher; the change row goes to disk at once with its record
+                        waiting->active = false;
+                    }
                     bookLate(db, held, word, late, order, *voucher, *payout, *hold);
                 };
                 const int limit = ask.limitMs >= 0 ? ask.limitMs : cashWaitRuleSetting().limitMs;
@@ -180,8 +243,11 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                 rec.RETURN_100 = r.counts.RETURN_100;
                 rec.RETURN_500 = r.counts.RETURN_500;
                 rec.RETURN_1000 = r.counts.RETURN_1000;
+                counts = r.counts;
                 out.owed = r.unpaid;
                 mayStillPay = r.mayStillPay();
+                if (r.end == DispenseEnd::NotAsked && *noStore && ask.mayWait)
+                    return wait(false, 0);
                 const bool unsure = r.end == DispenseEnd::Unsure
                                     || (r.end == DispenseEnd::NotAsked && changeOutcomeUnknown(m_db(), rec.ORDER_TIME));
                 if (unsure) {
@@ -209,8 +275,52 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
         out.journalError = journalPaid(rec, *payout);
     } else {
         journalVoucher(rec, out.owed, *payout, mayStillPay, hold.get());
+        // a voucher without a number owes what no row can be checked against: never printed
+        if (rec.CASH_BARCODE.isEmpty() && ask.mayWait)
+            return wait(true, out.owed);
         *voucher = rec.CASH_BARCODE;
     }
+    return out;
+}
+
+int ChangePayout::waitingFor(const QString &stamp) const
+{
+    const Waiting &w = *m_waiting;
+    if (!w.active || stamp.isEmpty() || w.stamp != stamp.left(14))
+        return 0;
+    // asked already: what the machine has not paid of it
+    return w.asked ? qMax(0, w.owed - w.latePaid) : w.change;
+}
+
+ChangePayout::Outcome ChangePayout::finishWaiting(TORDER_REC_AMT &rec, const Ask &ask)
+{
+    Outcome out;
+    Waiting &w = *m_waiting;
+    if (!waitingFor(rec.ORDER_TIME))
+        return out;
+    if (!w.asked) {
+        w.active = false;
+        rec.SEND_AMT = -w.change;
+        return pay(rec, ask);
+    }
+    rec.REQ_AMT = w.change;
+    rec.RETURN_100 = w.counts.RETURN_100;
+    rec.RETURN_500 = w.counts.RETURN_500;
+    rec.RETURN_1000 = w.counts.RETURN_1000;
+    const int owed = qMax(0, w.owed - w.latePaid);
+    if (owed == 0) {
+        w.active = false;
+        out.journalError = journalPaid(rec, w.payout);
+        return out;
+    }
+    journalVoucher(rec, owed, w.payout, w.mayStillPay, w.hold.get());
+    if (rec.CASH_BARCODE.isEmpty()) {
+        out.waits = true;
+        return out;
+    }
+    *w.voucher = rec.CASH_BARCODE; // a late answer from now on lowers it
+    w.active = false;
+    out.owed = owed;
     return out;
 }
 
@@ -221,7 +331,7 @@ QSqlError ChangePayout::journalPaid(TORDER_REC_AMT &rec, qint64 payout)
     const CashRow row = saleCashRow(rec, QStringLiteral("3"));
     const QDateTime now = Clock::now();
     QString file;
-    const bool onDisk = m_held.hold(row, now, &file);
+    const bool onDisk = m_held.hold(row, now, &file, payout, payout > 0 ? changePayoutResult(rec) : QString());
     const QSqlError error = commitCashRow(m_db(), row, now, settleChangePayout(payout, rec));
     if (error.type() == QSqlError::NoError) {
         m_held.release(file);
@@ -279,14 +389,21 @@ void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString
                         .arg(voucher, error));
     }
     // No voucher to lower: the pay-out is journalled as change paid, for staff to see; kept on
-    // disk first like any change that left the machine.
+    // disk first like any change that left the machine, its record settled with it.
     CashRow row = lateChangeRow(order, late.asked, late.unpaid, late.counts.RETURN_1000, late.counts.RETURN_500,
                                 late.counts.RETURN_100);
     row.PSEQ = order.PSEQ;
     const QDateTime now = Clock::now();
     QString file;
-    const bool onDisk = held.hold(row, now, &file);
-    const QSqlError e = commitCashRow(d, row, now, {});
+    const QString result = payintent::keyText({{QStringLiteral("asked"), QString::number(late.asked)},
+                                               {QStringLiteral("paid"), QString::number(late.paid)},
+                                               {QStringLiteral("voucher"), QString::number(late.unpaid)},
+                                               {QStringLiteral("late"), QString::number(late.paid)}});
+    const bool onDisk = held.hold(row, now, &file, payout, payout > 0 ? result : QString());
+    JournalAlso settle;
+    if (payout > 0)
+        settle = [payout, result](QSqlDatabase &t) { return settlePayoutIn(t, payout, result); };
+    const QSqlError e = commitCashRow(d, row, now, settle);
     if (e.type() == QSqlError::NoError)
         held.release(file);
     else
@@ -350,7 +467,7 @@ void CheckoutChange::stampSaleOnRows()
 
 // Change due: asked of the machine once; the change state ends 0 (paid out) or the amount
 // still owed. The outcome is journalled at once, before the sale.
-void CheckoutChange::pay()
+ChangePayout::Ask CheckoutChange::ask()
 {
     ChangePayout::Ask ask;
     ask.link = m_printouts.devices().cash;
@@ -361,8 +478,27 @@ void CheckoutChange::pay()
     };
     ask.resending = [this](int n) { m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
     ask.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
+    ask.mayWait = true;
+    return ask;
+}
+
+void CheckoutChange::pay()
+{
     owed() = 0;
-    owed() = m_payout.pay(m_store.order().record(), ask).owed;
+    owed() = m_payout.pay(m_store.order().record(), ask()).owed;
+}
+
+int CheckoutChange::waitingChange() const
+{
+    return m_payout.waitingFor(m_store.order().record().ORDER_TIME);
+}
+
+bool CheckoutChange::finishWaiting()
+{
+    if (!waitingChange())
+        return true;
+    const ChangePayout::Outcome out = m_payout.finishWaiting(m_store.order().record(), ask());
+    return !out.waits;
 }
 
 // Cash taken in for an order that does not become a sale goes back through the machine;

@@ -2,6 +2,7 @@
 
 #include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
+#include "payment/cash/CashDispense.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,14 +11,12 @@
 #include <functional>
 #include <memory>
 
-class CashDispense;
 class CashLink;
 class CashPayback;
 class CheckoutOrderStore;
 class CheckoutPrintouts;
 class QWidget;
 class WaitClock;
-struct DispenseResult;
 
 // Told to the customer, in the language on view, when the pay-out of `won` change has no
 // outcome on record (the machine's answer not believed, or asked before a restart).
@@ -49,6 +48,9 @@ public:
         std::function<void(int won)> dispensing;  // the words while the change is paid out
         std::function<void(int count)> resending; // the words of a command sent again
         std::function<void(const QString &)> sms; // the store's alarm; empty: none
+        // A store that cannot put the pay-out (or its voucher) on record keeps the change
+        // waiting (Outcome::waits) instead of telling its outcome unknown.
+        bool mayWait = false;
     };
     struct Outcome
     {
@@ -56,11 +58,21 @@ public:
         bool known = true;      // false: what the machine paid is not known; nothing journalled, the
                                 // record waits for staff and the customer is told
         QSqlError journalError; // the paid-out row did not commit (kept on disk when it could be)
+        bool waits = false;     // the store could not put the change on record: nothing paid out,
+                                // journalled or printed yet; finishWaiting once it answers
     };
 
     // Change due (SEND_AMT below 0) is asked of the machine once; no change due journals it
     // as paid.
     Outcome pay(TORDER_REC_AMT &order, const Ask &ask);
+    // The change of the order `stamp` waits for the store (its pay-out not yet asked, or owed
+    // with no voucher number yet); what is still to come of it, 0 when none waits.
+    int waitingFor(const QString &stamp) const;
+    // The store answers again: a change not yet asked is asked of the machine now; one owed is
+    // put on a numbered voucher, less what the machine paid of it meanwhile (all of it paid: a
+    // change row). Outcome::waits again while the store still cannot take it.
+    Outcome finishWaiting(TORDER_REC_AMT &order, const Ask &ask);
+
     // The change has left the machine (RES_AMT 0): its row is kept on disk before it is tried,
     // so a store that cannot take it loses nothing and no resume owes it again; the pay-out's
     // record `payout` settles with it. NoError when journalled.
@@ -86,8 +98,24 @@ public:
     std::unique_ptr<CashDispense> takeWaitingDispense();
 
 private:
+    // The change that waits for the store, shared with a late answer of its pay-out.
+    struct Waiting
+    {
+        bool active = false;
+        QString stamp;      // the order's stamp (14)
+        bool asked = false; // the machine had the pay-out; its voucher waits for a number
+        int change = 0, owed = 0;
+        bool mayStillPay = false;
+        qint64 payout = 0;
+        DispenseCounts counts; // paid so far, with a late answer's
+        int latePaid = 0;
+        std::shared_ptr<QString> voucher; // the late answer's voucher, once numbered
+        std::shared_ptr<qint64> hold;
+    };
+
     Database m_db;
     QString m_orderWord;
+    std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();
     std::unique_ptr<CashDispense> m_dispense;
     HeldCashRows m_held;
     int m_heldRetryMs = 10000;
@@ -108,7 +136,12 @@ public:
     int &owed();
 
     // Change due (SEND_AMT below 0): asked of the machine, its outcome journalled before the sale.
+    // A store that cannot put it on record keeps it waiting (waitingChange) for finishWaiting.
     void pay();
+    // The change of the order in progress waiting for the store: its amount, else 0.
+    int waitingChange() const;
+    // Tried again once the store answers; false while it still waits.
+    bool finishWaiting();
     // The change of an order paid before a restart, as the journal (and the rows still held)
     // tell it: paid, on a voucher, or asked with its outcome unknown (false: for staff, the
     // customer told). Never asked of the machine again.
@@ -130,6 +163,8 @@ public:
     void flushHeldRows() { m_payout.flushHeldRows(); }
 
 private:
+    ChangePayout::Ask ask();
+
     CheckoutOrderStore &m_store;
     CheckoutPrintouts &m_printouts;
     ChangePayout m_payout;

@@ -4,6 +4,7 @@
 #include "checkout/UnsavedSale.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,9 @@ public:
     void setKitchenCall(std::function<bool(const QString &reason)> call) { m_kitchenCall = std::move(call); }
     // A paid order whose sale the store did not take, tried again until it is saved.
     UnsavedSale &unsaved() { return m_unsaved; }
+    // A pay-out record left open (not yet with staff) holds the cash machine: staff are called by
+    // what needs no store, once per record in this run.
+    void callStaffForHeldCash();
     ICheckoutDialogs *dialogs() const { return m_dialogs.get(); }
     CheckoutOrderStore &store() const { return m_store; }
     SaleOutputRunner &outputs() const { return m_outputs; }
@@ -103,4 +107,5 @@ private:
     bool m_staffCalled = false; // and went out
     int m_payTouches = 0;       // pay touches under way (a chooser's kind runs inside its touch)
     QString m_calledFor;        // the order (its stamp) the last call that went out was about
+    QSet<qint64> m_heldCashCalled; // pay-out records staff were called about
 };

@@ -110,6 +110,18 @@ int changePaidOut(QSqlDatabase db, const payintent::Intent &i)
     return qMax(0, q.value(0).toInt());
 }
 
+// A cash acceptance recorded after `i` on this kiosk, in any state: the machine's figure may be
+// its. Unreadable counts as one.
+bool laterAcceptance(QSqlDatabase db, const payintent::Intent &i)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE POSNO = ? AND ID > ? AND (KIND = 'ACCEPT' OR "
+                             "EFFECT = 'ACCEPT')"));
+    q.addBindValue(i.posNo);
+    q.addBindValue(i.id);
+    return !q.exec() || !q.next() || q.value(0).toInt() > 0;
+}
+
 // The answer a stored row gives the intent: the row's key, 0 when nothing of it is stored.
 // Only a row of the record's own effect answers it, and only when its keys say that effect
 // too: a record that says two things (a voucher payout whose keys say change) is damaged and
@@ -500,6 +512,18 @@ void StartupRecovery::probeAcceptance(const payintent::Intent &i)
     CashLink *link = m_cash;
     if (!link || !link->isConnected()) {
         toStaff(i, QStringLiteral("cash acceptance interrupted, the machine could not be asked"), true);
+        return;
+    }
+    // The machine says what it took since its last accept: only the newest acceptance's notes.
+    if (laterAcceptance(db, i)) {
+        const openorder::NoteCount n = openorder::lastNoteCount(db, i.posNo, i.ordStamp, i.tableNo);
+        toStaff(i,
+                QStringLiteral("cash acceptance left open before a later one: the machine's figure is not its own; "
+                               "before %1, due %2, the note log %3: nothing paid back")
+                    .arg(payintent::keyValue(i.keys, QStringLiteral("before")),
+                         payintent::keyValue(i.keys, QStringLiteral("due")))
+                    .arg(n.total()),
+                true);
         return;
     }
     // Found again in this state with a pay-back of it asked, the next start leaves it to staff.

@@ -17,6 +17,16 @@ QString unsavedSaleText(qint64 won, bool staffCalled)
         .arg(amount);
 }
 
+QString changeWaitText(qint64 won, bool staffCalled)
+{
+    const QString amount = QLocale(QLocale::Korean).toString(won);
+    return (staffCalled ? shownWord("거스름돈 %1원을 준비하고 있습니다. 직원을 호출했습니다.",
+                                    "Your change of %1 won is being prepared. Staff are called.")
+                        : shownWord("거스름돈 %1원을 준비하고 있습니다. 잠시만 기다려 주세요.",
+                                    "Your change of %1 won is being prepared. Please wait."))
+        .arg(amount);
+}
+
 UnsavedSale::UnsavedSale() = default;
 
 UnsavedSale::~UnsavedSale()
@@ -67,6 +77,7 @@ void UnsavedSale::saved()
     if (!m_waiting)
         return;
     m_waiting = false;
+    m_change = 0;
     clock().cancelWake();
     if (m_hooks.words)
         m_hooks.words(QString());
@@ -85,15 +96,16 @@ void UnsavedSale::wakeLater()
 void UnsavedSale::tell()
 {
     if (m_hooks.words)
-        m_hooks.words(unsavedSaleText(m_amount, m_staffCalled));
+        m_hooks.words(m_change > 0 ? changeWaitText(m_change, m_staffCalled) : unsavedSaleText(m_amount, m_staffCalled));
 }
 
 void UnsavedSale::callStaff()
 {
     m_staffCalled = true;
     // the kitchen and the text message read the store's own words
-    const bool sent =
-        m_hooks.staffCall && m_hooks.staffCall(QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount));
+    const QString reason = m_change > 0 ? QStringLiteral("결제완료 거스름돈대기 %1원").arg(m_change)
+                                        : QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount);
+    const bool sent = m_hooks.staffCall && m_hooks.staffCall(reason);
     if (m_hooks.staffSound)
         m_hooks.staffSound();
     SetErrorLog(QStringLiteral("직원호출(주문저장안됨) %1 %2원: %3")

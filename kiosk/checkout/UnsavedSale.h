@@ -9,6 +9,8 @@ class WaitClock;
 // Told on the cover, in the language on view, while a paid order's sale waits for the store:
 // the payment of `won` is received and the order is being saved; once staff are called, so.
 QString unsavedSaleText(qint64 won, bool staffCalled);
+// Told the same way while the change of `won` waits for the store to put it on record.
+QString changeWaitText(qint64 won, bool staffCalled);
 
 // A paid order whose sale the store did not take: the cover says so and the kiosk saves it
 // itself. Every so often it tries again through its owner's own resume of the stored order
@@ -41,6 +43,8 @@ public:
     // The sale of the paid order (`won`, named `what` in the log) was not saved: the words go on
     // the cover and the next try is set (from inside a try: the next one, the first's amount kept).
     void notSaved(qint64 won, const QString &what);
+    // The change of `won` waits for the store before the sale (0: none): the words say so.
+    void setChangeWaiting(qint64 won) { m_change = won; }
     // The sale was saved (or is no longer to be made): no more tries, the words go.
     void saved();
     bool waiting() const { return m_waiting; }
@@ -60,5 +64,6 @@ private:
     bool m_staffCalled = false; // the call was made (whether or not anything took it)
     qint64 m_since = 0;         // the clock's time of the first refusal
     qint64 m_amount = 0;
+    qint64 m_change = 0;
     QString m_what;
 };

@@ -472,15 +472,38 @@ TEST_F(CheckoutPathsTest, ALateAnswerLowersTheVoucherOnceAndTheStaffAlerted)
     EXPECT_EQ(devices->sms.size(), 1);
 }
 
-TEST_F(CheckoutPathsTest, AVoucherWhoseJournalFailedIsPrintedWithoutNumberAndLogged)
+// The machine pays 1,000 of 3,000 change and the store refuses the voucher's row: no voucher is
+// made without its number. The change waits with the sale, the cover says so, and once the row
+// goes in the voucher has its number, the pay-out its record settled, and the sale is saved.
+TEST_F(CheckoutPathsTest, AVoucherIsNeverMadeWithoutItsNumber)
 {
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
     server.addReply(QStringLiteral("$04"), "$04,8,1,3000,1000,0,0,1,\r\n");
     dialogs->cashIn = 11000;
     failOn(QStringLiteral("KIOSK_CASH"), QStringLiteral("BEFORE INSERT"));
     co->imCASHClick(w->imCASH);
-    EXPECT_EQ(sales(), 1);
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("change voucher without number: 2000 owed of 3000")));
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(covered());
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_EQ(w->lCoverWords->text(), QStringLiteral("거스름돈 2,000원을 준비하고 있습니다. 잠시만 기다려 주세요."));
     EXPECT_EQ(devices->sms, QStringList{"1키오스크에서 잔액부족 발생"});
+    clock.advanceTo(clock.now + 5000);
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(cashRows().isEmpty());
+
+    ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
+    clock.advanceTo(clock.now + 5000);
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, TRIM(CASE WHEN COALESCE(BARCODENO, "
+                                      "'') = '' THEN 'no voucher' ELSE 'voucher' END) FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("1|3000|2000|1|voucher")});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE EFFECT = 'CHANGE'")),
+              QStringList{QStringLiteral("DONE")});
+    int payouts = 0;
+    for (const QByteArray &l : server.lines())
+        payouts += l.startsWith("$04") ? 1 : 0;
+    EXPECT_EQ(payouts, 1);
 }
 
 TEST_F(CheckoutPathsTest, AnUnsavedCashSaleKeepsTheScreenAndTheRestartCompletesItWithoutPayingAgain)
@@ -1427,6 +1450,41 @@ TEST_F(CheckoutPathsTest, NotesTakenAfterTheLastCountBeforeARestartAreGivenBack)
     EXPECT_FALSE(payintent::blocksOrder(co->database(), QStringLiteral("1"), rec.ORDER_TIME));
     EXPECT_EQ(rec.RECV_AMT, 10000); // the resumed order counts what was logged
     EXPECT_EQ(sales(), 0);
+}
+
+// An acceptance left open by an earlier order (its notes never logged) and a later customer's
+// acceptance, killed after its 10,000 note was counted: the machine's figure is the later one's.
+// The earlier record goes to staff with its figures and nothing is paid out; the later one is
+// settled from its own note log.
+TEST_F(CheckoutPathsTest, OnlyTheNewestAcceptanceIsPaidBackFromTheMachinesFigure)
+{
+    ASSERT_TRUE(co->TableSave());
+    TORDER_REC_AMT earlier = rec;
+    earlier.ORDER_TIME = QStringLiteral("20240315101500");
+    const qint64 older = payintent::open(co->database(), payintent::forOrder(earlier, payintent::Kind::Accept, 1, 8000,
+                                                                             QStringLiteral("CASH"),
+                                                                             QStringLiteral("before=0;due=8000")));
+    CashLogRow log;
+    log.ORDNO = rec.ORDER_TIME;
+    log.INPUTDT = log.ORDNO;
+    log.INPUT_10000 = 1;
+    ASSERT_EQ(insertCashLogRow(log, co->database()).type(), QSqlError::NoError);
+    const qint64 newer = payintent::open(co->database(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
+                                                                             QStringLiteral("CASH"),
+                                                                             QStringLiteral("before=0;due=8000")));
+    server.addReply(QStringLiteral("$05"), "$05,1,0,10000,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,10000,10000,0,0,10,\r\n");
+    restart();
+    ASSERT_TRUE(FramePeer::waitUntil([&] { return !server.lines().isEmpty(); }, int(kWaitLimit.count())));
+    FramePeer::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$05,0"}); // asked once, nothing paid out
+    const QString olderResult =
+        tdb.scalar(QStringLiteral("SELECT STATE || '|' || RESULT FROM PAY_INTENT WHERE ID = ?"), {older}).toString();
+    EXPECT_TRUE(olderResult.startsWith(QStringLiteral("STAFF|"))) << olderResult.toStdString();
+    for (const char *figure : {"before 0", "due 8000", "the note log 0"})
+        EXPECT_TRUE(olderResult.contains(QLatin1String(figure))) << figure << " " << olderResult.toStdString();
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE, RESULT FROM PAY_INTENT WHERE ID = ?"), {newer}),
+              QStringList{QStringLiteral("DONE|machine=10000;logged=10000")});
 }
 
 // A kill while the start-up asked the machine what it took: with no pay-back of it on record

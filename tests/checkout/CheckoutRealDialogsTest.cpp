@@ -16,6 +16,8 @@
 #include "core/web/WebServiceSettings.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/store/CashJournal.h"
+#include "core/store/HeldCashRows.h"
+#include "payment/cash/HeldNoteCounts.h"
 #include "ordering/MainWatchdogScreens.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfrmMenu.h"
@@ -237,6 +239,14 @@ protected:
         ASSERT_TRUE(noticePeer.listen());
         noticeConfig.port = noticePeer.port();
 
+        makeCheckout();
+        screenDevices = std::make_shared<NoDevices>();
+        open();
+        addItem(1, 1);
+    }
+    // The checkout as the program makes it at its start, on the same devices and store.
+    void makeCheckout()
+    {
         co = std::make_shared<DeviceCheckout>(CheckoutDevices{link.get(), &notice, nullptr, &serial}, cart, order);
         co->setDatabase(storeConnection.isEmpty() ? tdb.connectionName() : storeConnection);
         {
@@ -265,9 +275,6 @@ protected:
             return p;
         };
         co->setDialogs(dialogs);
-        screenDevices = std::make_shared<NoDevices>();
-        open();
-        addItem(1, 1);
     }
     void TearDown() override
     {
@@ -1401,6 +1408,8 @@ struct CashRefusalCase
     int language;
     bool held; // else the link is down
     const char *words;
+    const char *state = "STAFF"; // the pay-out record that holds the machine
+    int staffCalls = 0;          // staff called by the refusals (each touch refused twice)
 };
 void PrintTo(const CashRefusalCase &c, std::ostream *os)
 {
@@ -1433,20 +1442,23 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
     if (c.held)
         ASSERT_TRUE(exec(QStringLiteral(
             "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
-            "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
-            "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+            "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', '%1', "
+            "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')").arg(QLatin1String(c.state))));
     else
         CashLinkState.CASH_MACHINE_STATUS = false;
     DialogsShown shown;
-    {
+    for (int refusal = 1; refusal <= 2; ++refusal) {
         ModalAnswers answers([&](QWidget *d) {
             if (qobject_cast<TfmPAYMENT_02 *>(d))
                 touch(d, "Image2"); // "현금"
         });
+        ASSERT_TRUE(backdropDown());
         ASSERT_TRUE(payKeyOnTop());
         fingerTouch(w->imPAYMENT);
     }
-    EXPECT_EQ(shown.names, QStringList{"TfmPAYMENT_02"});
+    EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmPAYMENT_02"}));
+    EXPECT_TRUE(waitUntil([&] { return staffCalls() == c.staffCalls; }));
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("직원호출(현금 지급기록 미정리)")), c.staffCalls);
     // down in the same turn, or by the refusal's own timer of at most a second
     EXPECT_TRUE(!w->imBack->isVisible() || (w->Timer3.isActive() && w->Timer3.interval() <= 1000));
     ASSERT_TRUE(backdropDown());
@@ -1473,6 +1485,7 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
 INSTANTIATE_TEST_SUITE_P(
     Checkout, CashRefusals,
     ::testing::Values(CashRefusalCase{"held, Korean", 0, true, "현금결제를 사용할 수 없습니다."},
+                      CashRefusalCase{"held by a record left open", 0, true, "현금결제를 사용할 수 없습니다.", "OPEN", 1},
                       CashRefusalCase{"held, English", 1, true, "Cash payment is not available."},
                       CashRefusalCase{"link down, Korean", 0, false, "현금결제기 연결을 확인 중입니다."},
                       CashRefusalCase{"link down, English", 1, false, "The cash machine is not connected."}),
@@ -1753,9 +1766,7 @@ void PrintTo(const StopCase &c, std::ostream *os)
 
 // The kiosk's data module on a private Firebird server the test stops and starts; the test
 // moves the data module's reconnection itself, as its timer would while it runs.
-class StoreStopped
-    : public PaymentEndsBase
-    , public ::testing::WithParamInterface<StopCase>
+class StoreServerDialogs : public PaymentEndsBase
 {
 protected:
     void connectStore() override
@@ -1796,6 +1807,12 @@ protected:
 
     FirebirdServer fb;
     std::unique_ptr<TDM> dm;
+};
+
+class StoreStopped
+    : public StoreServerDialogs
+    , public ::testing::WithParamInterface<StopCase>
+{
 };
 
 // The customer pays; the store server stops as the sale is being saved and stays away for
@@ -1920,10 +1937,6 @@ const char *const kSavingKo = "결제가 완료되었습니다 (8,000원). 주�
 const char *const kSavingCalledKo = "결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
 const QStringList kStandardOutputs{"KitPrn:kitchen", "OrderKitPrn:receipt", "PrintReceipt:receipt"};
 
-class StoreStoppedAfterTheNotes : public StoreStopped
-{
-};
-
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Paths, StoreStopped,
@@ -1946,70 +1959,275 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return caseName(info.param.name); });
 // clang-format on
 
-// The cash machine took a 10,000 note for an order of 8,000 and the store server stops as the
-// cash dialog closes, before the change's pay-out is on record: nothing is paid out that is not
-// on record first, so the change is owed. Once the server is back the sale is saved once with
-// the change on a voucher, once; money in = sale + voucher.
-TEST_F(StoreStoppedAfterTheNotes, TheChangeIsOwedOnAVoucherOnce)
+// ---- The store server stopped inside a cash payment with change ----
+
+// Where in the payment the server stops (the order is 8,000, paid by one 10,000 note).
+enum class CashStop {
+    Counting,   // as the acceptor's count of the note comes in
+    Closing,    // as the cash dialog closes, before the change's pay-out is on record
+    Payout,     // while the machine pays the change out
+    LateAnswer, // while the machine pays it out and answers only after the pay-out's limit
+};
+struct CashStopCase
 {
-    TestWaitClock clock;
+    const char *name;
+    CashStop stop;
+    bool kill;    // the kiosk is killed 90 s into the outage and started once the server is back
+    int language; // the customer reads Korean (0) or English (1)
+    const char *words, *wordsCalled; // on the cover during the outage, before and after the staff call
+    const char *cashRows;            // KIOSK_CASH: SALEGB|REQ_AMT|RES_AMT
+    int payouts;                     // "$04" commands the machine got
+};
+void PrintTo(const CashStopCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StoreStoppedInCash
+    : public StoreServerDialogs
+    , public ::testing::WithParamInterface<CashStopCase>
+{
+protected:
+    // The program dies: nothing of its memory is left, what it wrote on disk and in the store is.
+    void kill()
+    {
+        delete w;
+        w = nullptr;
+        QApplication::processEvents();
+        co.reset();
+        order.clear();
+        cart->clearCart();
+    }
+    // The program's next start, on the same devices and store.
+    void startAgain(TestWaitClock &clock)
+    {
+        // a new process opens the store afresh
+        dm->tDBTimer();
+        ASSERT_TRUE(dm->storeAnswers()) << folder.todaysLog().right(800).toStdString();
+        makeCheckout();
+        co->setSaleRetryClock(&clock);
+        open();
+    }
+};
+
+// Nothing is paid out that is not on record, no box waits for a touch, the cover says what
+// happens in the language on view, staff are called at a minute, and once the server is back the
+// kiosk itself finishes the order: the change paid once (after a kill: owed on a numbered
+// voucher), every record settled, the notes in the note log, the next customer paying cash.
+// Money in = sale + change paid + voucher.
+TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
+{
+    const CashStopCase &c = GetParam();
+    language(c.language);
+    TestWaitClock clock, payoutClock;
     co->setSaleRetryClock(&clock);
+    CashDispense::setSharedClock(&payoutClock);
+    const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
     kioskSettings().TICKET_OPTION = 1;
     clearDevices();
+    co->due = {"TicketPrn:receipt", "PrintReceipt:receipt"};
+    DialogsShown shown;
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
+
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+    const QByteArray paid = "$04,8,0,2000,2000,0,0,2,\r\n";
+    if (c.stop == CashStop::LateAnswer)
+        server.addTurnReply(QStringLiteral("$04"), {}); // the first pay-out is answered late
+    server.addReply(QStringLiteral("$04"), paid);
+    bool stopped = false;
+    QObject context;
+    auto stopNow = [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        fb.stop();
+        if (c.stop == CashStop::LateAnswer) // the pay-out's limit passes without its answer
+            payoutClock.advanceTo(payoutClock.wakeAt);
+    };
+    QObject::connect(&server, &FramePeer::lineReceived, &context, [&](const QByteArray &line) {
+        if (line.startsWith(c.stop == CashStop::Counting ? "$02" : "$04")
+            && (c.stop == CashStop::Counting || c.stop == CashStop::Payout || c.stop == CashStop::LateAnswer))
+            stopNow();
+    });
     struct StopOnClose : QObject
     {
-        FirebirdServer *fb;
-        bool stopped = false;
+        std::function<void()> stop;
         bool eventFilter(QObject *o, QEvent *e) override
         {
-            if (e->type() == QEvent::Hide && qobject_cast<TfmCASH_01 *>(o) && !stopped) {
-                stopped = true;
-                fb->stop();
-            }
+            if (e->type() == QEvent::Hide && qobject_cast<TfmCASH_01 *>(o))
+                stop();
             return false;
         }
-    } stop;
-    stop.fb = &fb;
-    qApp->installEventFilter(&stop);
+    } onClose;
+    onClose.stop = stopNow;
+    if (c.stop == CashStop::Closing)
+        qApp->installEventFilter(&onClose);
     {
         ModalAnswers answers([&](QWidget *d) {
             if (qobject_cast<TfmPAYMENT_02 *>(d))
                 touch(d, "Image2");
         });
-        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
-        server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
         touchPay();
     }
-    qApp->removeEventFilter(&stop);
-    ASSERT_TRUE(stop.stopped);
+    qApp->removeEventFilter(&onClose);
+    ASSERT_TRUE(stopped) << folder.todaysLog().right(2000).toStdString();
+    if (c.stop == CashStop::LateAnswer) {
+        // the machine's answer comes after the give-up, while the store is still away
+        server.sendToClients(paid);
+        ASSERT_TRUE(waitUntil([&] { return !HeldCashRows().pending().isEmpty(); }))
+            << folder.todaysLog().right(2000).toStdString();
+    }
     EXPECT_TRUE(customerSees(w->lCoverWords));
-    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(kSavingKo));
-    for (qint64 t = 5000; t <= 120000; t += 5000)
-        passTime(clock, t);
-    EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
-    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
-    passTime(clock, 140000);
+    EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.words));
 
+    // the outage: the words stay, staff are called once at a minute
+    for (qint64 t = 5000; t <= 120000; t += 5000) {
+        if (c.kill && t == 95000) {
+            kill();
+            break;
+        }
+        passTime(clock, t);
+        if (t == 60000)
+            EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+        EXPECT_EQ(staffCalls(), t < 60000 ? 0 : 1) << t;
+    }
+    if (!c.kill) {
+        EXPECT_TRUE(customerSees(w->lCoverWords));
+        EXPECT_EQ(w->lCoverWords->text().toStdString(), std::string(c.wordsCalled));
+    }
+    EXPECT_EQ(sales(), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    // the server is back: the kiosk finishes the order by itself
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    if (c.kill)
+        startAgain(clock);
+    passTime(clock, 140000);
     EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
-    EXPECT_EQ(changePayouts(), 0);
+    EXPECT_EQ(changePayouts(), c.payouts);
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+              QStringList{QString::fromLatin1(c.cashRows)});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
               QStringList{QStringLiteral("8000|8000|10000|-2000")});
-    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
-              QStringList{QStringLiteral("1|2000|2000")});
+    // money in = sale + change paid + voucher
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SUM(REQ_AMT - RES_AMT) + SUM(RES_AMT) FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT FIRST 1 INPUT_10000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC")),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT EFFECT, STATE FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList{});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), QStringList{QStringLiteral("0")});
-    EXPECT_EQ(staffCalls(), 1);
+    EXPECT_TRUE(HeldCashRows().pending().isEmpty());
+    EXPECT_TRUE(HeldNoteCounts().pending().isEmpty());
     EXPECT_EQ(clock.wakeAt, -1);
     EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+    if (!c.kill) // (a start tells of the voucher it printed its own way)
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCASH_01"}));
+    // a voucher printed carries the number of its row
+    arrived();
+    const QString printed = cp949::decode(got["receipt"]);
+    const QString voucher = rowsOf(QStringLiteral("SELECT TRIM(BARCODENO) FROM KIOSK_CASH WHERE SALEGB = '1'")).value(0);
+    EXPECT_EQ(printed.contains(QStringLiteral("미처리 금액")), !voucher.isEmpty());
+    if (!voucher.isEmpty())
+        EXPECT_TRUE(printed.contains(voucher)) << printed.toStdString();
 
-    // the next customer pays by touch
-    scriptCards({"77001235"});
+    // the next customer pays cash
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
     addItem(1, 1);
-    ModalAnswers card([&](QWidget *d) {
+    ModalAnswers cash([&](QWidget *d) {
         if (qobject_cast<TfmPAYMENT_02 *>(d))
-            touch(d, "Image3");
+            touch(d, "Image2");
     });
     touchPay();
+    EXPECT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(changePayouts(), c.payouts + 1);
+}
+
+class StoreStoppedThenCash : public StoreStoppedInCash
+{
+};
+
+// The server stops while the first customer's note is counted and comes back; that order ends
+// by itself. The next customer pays cash, and the kiosk is killed and started again: the start
+// pays nobody, and the machine's pay-outs are the journal's. Notes in = sales + change paid.
+TEST_F(StoreStoppedThenCash, ARestartAfterTheNextCashCustomerPaysNobody)
+{
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
+    kioskSettings().TICKET_OPTION = 1;
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
+    server.addReply(QStringLiteral("$04"), "$04,8,0,2000,2000,0,0,2,\r\n");
+    // asked what it took since its last accept, the machine names the later customer's note
+    server.addReply(QStringLiteral("$05"), "$05,1,0,10000,\r\n");
+    bool stopped = false;
+    QObject context;
+    QObject::connect(&server, &FramePeer::lineReceived, &context, [&](const QByteArray &line) {
+        if (!stopped && line.startsWith("$02")) {
+            stopped = true;
+            fb.stop();
+        }
+    });
+    ModalAnswers cash([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image2");
+    });
+    touchPay();
+    ASSERT_TRUE(stopped);
+    passTime(clock, 30000);
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    passTime(clock, 50000);
+    ASSERT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+
+    addItem(1, 1);
+    touchPay();
+    ASSERT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    kill();
+    startAgain(clock);
+    passTime(clock, 60000);
+
+    const QList<QByteArray> lines = server.lines();
+    int paidOut = 0;
+    for (const QByteArray &l : lines)
+        paidOut += l.startsWith("$04,1,") ? l.mid(6).toInt() : 0;
+    EXPECT_EQ(paidOut, 4000) << QByteArrayList(lines).join(' ').toStdString();
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SUM(REQ_AMT - RES_AMT), SUM(RES_AMT) FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("4000|0")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SUM(CASH), SUM(RECVAMT) FROM HSALETOTAL")),
+              QStringList{QStringLiteral("16000|20000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT EFFECT, STATE FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList{});
     EXPECT_EQ(sales(), 2);
 }
+
+const char *const kChangeWaitKo = "거스름돈 2,000원을 준비하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kChangeWaitCalledKo = "거스름돈 2,000원을 준비하고 있습니다. 직원을 호출했습니다.";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Moments, StoreStoppedInCash,
+    ::testing::Values(
+        CashStopCase{"while the notes are counted", CashStop::Counting, false, 0, kChangeWaitKo, kChangeWaitCalledKo,
+                     "3|2000|0", 1},
+        CashStopCase{"while the notes are counted, English", CashStop::Counting, false, 1,
+                     "Your change of 2,000 won is being prepared. Please wait.",
+                     "Your change of 2,000 won is being prepared. Staff are called.", "3|2000|0", 1},
+        CashStopCase{"while the notes are counted, killed", CashStop::Counting, true, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "1|2000|2000", 0},
+        CashStopCase{"as the cash dialog closes", CashStop::Closing, false, 0, kChangeWaitKo, kChangeWaitCalledKo,
+                     "3|2000|0", 1},
+        CashStopCase{"as the cash dialog closes, killed", CashStop::Closing, true, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "1|2000|2000", 0},
+        CashStopCase{"during the change pay-out", CashStop::Payout, false, 0, kSavingKo, kSavingCalledKo,
+                     "3|2000|0", 1},
+        CashStopCase{"during the change pay-out, killed", CashStop::Payout, true, 0, kSavingKo, kSavingCalledKo,
+                     "3|2000|0", 1},
+        CashStopCase{"the machine answering late", CashStop::LateAnswer, false, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "3|2000|0", 1},
+        CashStopCase{"the machine answering late, killed", CashStop::LateAnswer, true, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "3|2000|0", 1}),
+    [](const auto &info) { return caseName(info.param.name); });
+// clang-format on
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/store/StoreTransaction.h"
+#include "core/runtime/Log.h"
 
 #include <QSqlQuery>
 
@@ -30,8 +31,11 @@ QSqlError commitOwn(QSqlDatabase db, const QString &what, const std::function<QS
 
 // Commits the row in a transaction of its own; on failure shows `failText` followed by the
 // error text.
+// A failure is logged; staff's own writes (`staffWrite`) also tell it in a box. A customer's
+// row is never told in a box with the engine's text: its caller keeps the money on record
+// another way (held on disk, or waiting for the store).
 bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, const QString &failText,
-                    const JournalAlso &also = {})
+                    const JournalAlso &also = {}, bool staffWrite = false)
 {
     const QSqlError error = commitOwn(db, QStringLiteral("cash journal"), [&](QSqlDatabase &d) {
         const QSqlError e = insertCashRow(d, row, now);
@@ -43,7 +47,10 @@ bool writeCommitted(QSqlDatabase db, const CashRow &row, const QDateTime &now, c
     }
     if (DM)
         DM->reportDatabaseError(error);
-    DunmoMsg(failText + error.text(), 2);
+    if (staffWrite)
+        DunmoMsg(failText + error.text(), 2);
+    else
+        SetErrorLog(failText + error.text());
     return false;
 }
 
@@ -177,7 +184,7 @@ bool SetCashINOUT(int RETURN_1000, int RETURN_100, int RETURN_5000, int RETURN_5
     row.INPUT_10000 = INPUT_10000;
     row.INPUT_5000 = INPUT_5000;
     row.INPUT_1000 = INPUT_1000;
-    return writeCommitted(db, row, Clock::now(), kReturnFailed);
+    return writeCommitted(db, row, Clock::now(), kReturnFailed, {}, true);
 }
 
 int cashLogPosNo(const QString &curPosNo)

@@ -46,10 +46,14 @@ const IntField kInts[] = {{"TOTALAMT", &CashRow::TOTALAMT},
                           {"INPUT_5000", &CashRow::INPUT_5000},
                           {"INPUT_1000", &CashRow::INPUT_1000}};
 
-QByteArray encode(const CashRow &row, const QDateTime &at)
+QByteArray encode(const CashRow &row, const QDateTime &at, qint64 record, const QString &settle)
 {
     QJsonObject o;
     o.insert(QStringLiteral("AT"), at.toString(QLatin1String(kStamp)));
+    if (record > 0) {
+        o.insert(QStringLiteral("RECORD"), QString::number(record));
+        o.insert(QStringLiteral("SETTLE"), settle);
+    }
     for (const TextField &f : kTexts)
         o.insert(QLatin1String(f.name), row.*f.field);
     for (const IntField &f : kInts)
@@ -69,6 +73,13 @@ bool decode(const QByteArray &bytes, HeldCashRows::Entry *e)
         return false;
     for (const TextField &f : kTexts)
         e->row.*f.field = o.value(QLatin1String(f.name)).toString();
+    if (o.contains(QStringLiteral("RECORD"))) {
+        bool read = false;
+        e->record = o.value(QStringLiteral("RECORD")).toString().toLongLong(&read);
+        if (!read || e->record <= 0)
+            return false;
+        e->settle = o.value(QStringLiteral("SETTLE")).toString();
+    }
     // a money field missing or not a whole number makes the file unreadable (for staff),
     // never a row of 0
     for (const IntField &f : kInts) {
@@ -122,9 +133,9 @@ HeldFiles files(const HeldCashRows &held)
 
 } // namespace
 
-bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file)
+bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file, qint64 record, const QString &settle)
 {
-    return files(*this).hold(encode(row, at), at.toString(QLatin1String(kStamp)), file);
+    return files(*this).hold(encode(row, at, record, settle), at.toString(QLatin1String(kStamp)), file);
 }
 
 void HeldCashRows::release(const QString &file)
@@ -147,17 +158,19 @@ QList<HeldCashRows::Entry> HeldCashRows::pending() const
     return out;
 }
 
-int HeldCashRows::flush(QSqlDatabase db)
+int HeldCashRows::flush(QSqlDatabase db, const Also &also)
 {
     int left = 0;
     for (const Entry &e : pending()) {
         const QSqlError error = StoreTransaction::retried(db, QStringLiteral("held cash row"), [&](QSqlDatabase &d) {
             QSqlError found;
-            if (inJournal(d, e, &found))
-                return QSqlError();
+            const bool there = inJournal(d, e, &found);
             if (found.type() != QSqlError::NoError)
                 return found;
-            return insertCashRow(d, e.row, e.at);
+            if (!there)
+                if (const QSqlError in = insertCashRow(d, e.row, e.at); in.type() != QSqlError::NoError)
+                    return in;
+            return also ? also(d, e) : QSqlError();
         });
         if (error.type() != QSqlError::NoError) {
             SetErrorLog(QStringLiteral("held cash row still not journalled (%1): %2").arg(e.file, error.text()));

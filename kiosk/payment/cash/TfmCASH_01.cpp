@@ -1,4 +1,5 @@
 #include "payment/cash/TfmCASH_01.h"
+#include "payment/cash/HeldNoteCounts.h"
 #include "access/AccessMode.h"
 
 #include "sale/MoneyGuard.h"
@@ -250,9 +251,18 @@ void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)
     row.INPUT_5000 = input5000;
     row.INPUT_1000 = input1000;
     row.MJDT = businessDay().SALEORIGIN;
+    // Counted notes are money taken: what the store cannot take is kept on disk (and, once
+    // anything of this acceptance is, the rest after it, in order) until it can.
+    HeldNoteCounts held;
+    if (held.holds(row.ORDNO, m_acceptIntent)) {
+        held.holdCount(row, m_acceptIntent);
+        return;
+    }
     const QSqlError error = insertCashLogRow(row, m_db);
-    if (error.type() != QSqlError::NoError)
+    if (error.type() != QSqlError::NoError) {
         SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_CASH_RECORD_ERROR] + QLatin1Char('\r') + error.text());
+        held.holdCount(row, m_acceptIntent);
+    }
 }
 
 QString TfmCASH_01::journalVoucher()
@@ -323,9 +333,16 @@ bool TfmCASH_01::acceptAsked(int amount)
 
 void TfmCASH_01::acceptEnded(int received, int result)
 {
-    moneyguard::MoneyGuard(m_db).settle(m_acceptIntent, payintent::State::Done,
-                                        payintent::keyText({{QStringLiteral("received"), QString::number(received)},
-                                                            {QStringLiteral("result"), QString::number(result)}}));
+    const QString outcome = payintent::keyText(
+        {{QStringLiteral("received"), QString::number(received)}, {QStringLiteral("result"), QString::number(result)}});
+    // With counts held on disk the record settles with them; a store that cannot take the
+    // settle keeps it there too.
+    HeldNoteCounts held;
+    const QString stamp = m_order.record().ORDER_TIME;
+    if (m_acceptIntent > 0
+        && (held.holds(stamp, m_acceptIntent)
+            || !moneyguard::MoneyGuard(m_db).settle(m_acceptIntent, payintent::State::Done, outcome)))
+        held.holdEnd(stamp, cashLogPosNo(settings().CurPosNO), m_acceptIntent, outcome);
     m_acceptIntent = 0;
 }
 

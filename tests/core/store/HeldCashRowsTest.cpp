@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace {
 
@@ -109,4 +111,38 @@ TEST_F(HeldRows, ARowWithoutReadableMoneyFieldsStaysForStaff)
         EXPECT_TRUE(journal().isEmpty()) << text;
         EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("held/odd.row"))));
     }
+}
+
+// A held row names the record it ends: the record survives on disk with it, and the flush's work
+// for it commits with the row or not at all (a row whose record could not be settled stays held).
+TEST_F(HeldRows, ARowCarriesItsRecordIntoOneTransaction)
+{
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TABLE SETTLED (ID INTEGER, RESULT VARCHAR(40))")));
+    HeldCashRows held(folder.file(QStringLiteral("held")));
+    ASSERT_TRUE(held.hold(paidChange(), at, nullptr, 41, QStringLiteral("asked=2000;paid=2000")));
+    const QList<HeldCashRows::Entry> found = HeldCashRows(folder.file(QStringLiteral("held"))).pending();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].record, 41);
+    EXPECT_EQ(found[0].settle, QStringLiteral("asked=2000;paid=2000"));
+
+    bool refuse = true;
+    const HeldCashRows::Also settle = [&](QSqlDatabase &d, const HeldCashRows::Entry &e) {
+        if (refuse)
+            return QSqlError(QStringLiteral("refused"), {}, QSqlError::UnknownError);
+        QSqlQuery q(d);
+        q.prepare(QStringLiteral("INSERT INTO SETTLED (ID, RESULT) VALUES (?, ?)"));
+        q.addBindValue(e.record);
+        q.addBindValue(e.settle);
+        return q.exec() ? QSqlError() : q.lastError();
+    };
+    EXPECT_EQ(held.flush(tdb.db(), settle), 1);
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(files(), 1);
+
+    refuse = false;
+    EXPECT_EQ(held.flush(tdb.db(), settle), 0);
+    EXPECT_EQ(journal(), QStringList{expectedRow});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT ID, RESULT FROM SETTLED")),
+              QStringList{QStringLiteral("41|asked=2000;paid=2000")});
+    EXPECT_EQ(files(), 0);
 }
