@@ -102,10 +102,10 @@ private:
     std::shared_ptr<ICheckoutDialogs> m_dialogs;
     std::function<bool(const QString &)> m_kitchenCall;
     UnsavedSale m_unsaved;
-    bool m_fromDialog = false;  // the dialog opened last, until its end is told
-    bool m_staffAsked = false;  // the dialog's staff call was made
-    bool m_staffCalled = false; // and went out
-    int m_payTouches = 0;       // pay touches under way (a chooser's kind runs inside its touch)
-    QString m_calledFor;        // the order (its stamp) the last call that went out was about
+    bool m_fromDialog = false;     // the dialog opened last, until its end is told
+    bool m_staffAsked = false;     // the dialog's staff call was made
+    bool m_staffCalled = false;    // and went out
+    int m_payTouches = 0;          // pay touches under way (a chooser's kind runs inside its touch)
+    QString m_calledFor;           // the order (its stamp) the last call that went out was about
     QSet<qint64> m_heldCashCalled; // pay-out records staff were called about
 };

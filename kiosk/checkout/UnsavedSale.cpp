@@ -96,7 +96,8 @@ void UnsavedSale::wakeLater()
 void UnsavedSale::tell()
 {
     if (m_hooks.words)
-        m_hooks.words(m_change > 0 ? changeWaitText(m_change, m_staffCalled) : unsavedSaleText(m_amount, m_staffCalled));
+        m_hooks.words(m_change > 0 ? changeWaitText(m_change, m_staffCalled)
+                                   : unsavedSaleText(m_amount, m_staffCalled));
 }
 
 void UnsavedSale::callStaff()

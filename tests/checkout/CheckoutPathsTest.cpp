@@ -495,9 +495,10 @@ TEST_F(CheckoutPathsTest, AVoucherIsNeverMadeWithoutItsNumber)
     ASSERT_TRUE(exec(QStringLiteral("DROP TRIGGER T_FAIL_KIOSK_CASH")));
     clock.advanceTo(clock.now + 5000);
     EXPECT_EQ(sales(), 1) << folder.todaysLog().right(1500).toStdString();
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, TRIM(CASE WHEN COALESCE(BARCODENO, "
-                                      "'') = '' THEN 'no voucher' ELSE 'voucher' END) FROM KIOSK_CASH")),
-              QStringList{QStringLiteral("1|3000|2000|1|voucher")});
+    EXPECT_EQ(
+        tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, RETURN_1000, TRIM(CASE WHEN COALESCE(BARCODENO, "
+                                "'') = '' THEN 'no voucher' ELSE 'voucher' END) FROM KIOSK_CASH")),
+        QStringList{QStringLiteral("1|3000|2000|1|voucher")});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE EFFECT = 'CHANGE'")),
               QStringList{QStringLiteral("DONE")});
     int payouts = 0;

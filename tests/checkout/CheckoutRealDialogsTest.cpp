@@ -1440,10 +1440,12 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
     language(c.language);
     scriptCards({"77001234"});
     if (c.held)
-        ASSERT_TRUE(exec(QStringLiteral(
-            "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
-            "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', '%1', "
-            "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')").arg(QLatin1String(c.state))));
+        ASSERT_TRUE(exec(
+            QStringLiteral(
+                "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
+                "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', '%1', "
+                "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")
+                .arg(QLatin1String(c.state))));
     else
         CashLinkState.CASH_MACHINE_STATUS = false;
     DialogsShown shown;
@@ -1485,7 +1487,8 @@ TEST_P(CashRefusals, TheCustomerReadsWhyAndPaysByCardAtOnce)
 INSTANTIATE_TEST_SUITE_P(
     Checkout, CashRefusals,
     ::testing::Values(CashRefusalCase{"held, Korean", 0, true, "현금결제를 사용할 수 없습니다."},
-                      CashRefusalCase{"held by a record left open", 0, true, "현금결제를 사용할 수 없습니다.", "OPEN", 1},
+                      CashRefusalCase{"held by a record left open", 0, true, "현금결제를 사용할 수 없습니다.", "OPEN",
+                                      1},
                       CashRefusalCase{"held, English", 1, true, "Cash payment is not available."},
                       CashRefusalCase{"link down, Korean", 0, false, "현금결제기 연결을 확인 중입니다."},
                       CashRefusalCase{"link down, English", 1, false, "The cash machine is not connected."}),
@@ -1972,8 +1975,8 @@ struct CashStopCase
 {
     const char *name;
     CashStop stop;
-    bool kill;    // the kiosk is killed 90 s into the outage and started once the server is back
-    int language; // the customer reads Korean (0) or English (1)
+    bool kill;                       // the kiosk is killed 90 s into the outage and started once the server is back
+    int language;                    // the customer reads Korean (0) or English (1)
     const char *words, *wordsCalled; // on the cover during the outage, before and after the staff call
     const char *cashRows;            // KIOSK_CASH: SALEGB|REQ_AMT|RES_AMT
     int payouts;                     // "$04" commands the machine got
@@ -2128,7 +2131,8 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
     // a voucher printed carries the number of its row
     arrived();
     const QString printed = cp949::decode(got["receipt"]);
-    const QString voucher = rowsOf(QStringLiteral("SELECT TRIM(BARCODENO) FROM KIOSK_CASH WHERE SALEGB = '1'")).value(0);
+    const QString voucher =
+        rowsOf(QStringLiteral("SELECT TRIM(BARCODENO) FROM KIOSK_CASH WHERE SALEGB = '1'")).value(0);
     EXPECT_EQ(printed.contains(QStringLiteral("미처리 금액")), !voucher.isEmpty());
     if (!voucher.isEmpty())
         EXPECT_TRUE(printed.contains(voucher)) << printed.toStdString();

@@ -23,8 +23,9 @@ protected:
         ASSERT_TRUE(tdb.ok()) << tdb.error().toStdString();
         settings().CurPosNO = QStringLiteral("1");
         rec.ORDER_TIME = QStringLiteral("20240315123400");
-        accept = payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000,
-                                                               QStringLiteral("CASH"), QStringLiteral("before=0;due=8000")));
+        accept =
+            payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Accept, 1, 8000, QStringLiteral("CASH"),
+                                                          QStringLiteral("before=0;due=8000")));
         ASSERT_GT(accept, 0);
     }
     void TearDown() override { resetSettings(); }
@@ -43,13 +44,15 @@ protected:
     }
     QString record() const
     {
-        return tdb.scalar(QStringLiteral("SELECT STATE || '|' || COALESCE(RESULT, '') FROM PAY_INTENT WHERE ID = ?"),
-                          {accept})
+        return tdb
+            .scalar(QStringLiteral("SELECT STATE || '|' || COALESCE(RESULT, '') FROM PAY_INTENT WHERE ID = ?"),
+                    {accept})
             .toString();
     }
     int files() const
     {
-        return int(QDir(folder.file(QStringLiteral("held"))).entryList({QStringLiteral("*.notes")}, QDir::Files).size());
+        return int(
+            QDir(folder.file(QStringLiteral("held"))).entryList({QStringLiteral("*.notes")}, QDir::Files).size());
     }
 
     TestProgramFolder folder;

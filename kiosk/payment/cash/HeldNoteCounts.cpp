@@ -198,7 +198,8 @@ bool HeldNoteCounts::holdEnd(const QString &orderStamp, int posNo, qint64 record
     e.record = record;
     e.ended = true;
     e.settle = result;
-    SetErrorLog(QStringLiteral("acceptance %1 of order %2 settles once the store takes it").arg(record).arg(orderStamp));
+    SetErrorLog(
+        QStringLiteral("acceptance %1 of order %2 settles once the store takes it").arg(record).arg(orderStamp));
     return write(e);
 }
 
