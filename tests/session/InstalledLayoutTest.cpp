@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -510,6 +511,45 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
                 servers.writeString(section, key, value);
             }
             ASSERT_TRUE(servers.save());
+            return;
+        }
+        if (c == QStringLiteral("runuser -u kiosk -- editor /var/lib/kiosk/Morvent.ini")) {
+            EXPECT_TRUE(step.lastInBlock) << "a command follows the editor in its block";
+            IniFile morvent(folder + QStringLiteral("/Morvent.ini"));
+            QString section;
+            QString posNo;
+            for (const QString &line : step.lines) {
+                if (line.startsWith(QLatin1Char('['))) {
+                    section = line.mid(1, line.size() - 2);
+                    continue;
+                }
+                const QString key = line.section(QLatin1Char('='), 0, 0);
+                QString value = line.section(QLatin1Char('='), 1);
+                if (key == QStringLiteral("PosNo"))
+                    value = posNo = QStringLiteral("2");
+                else if (key != QStringLiteral("optCloseSale"))
+                    ADD_FAILURE() << "a setting the test does not know: " << line.toStdString();
+                morvent.writeString(section, key, value);
+            }
+            ASSERT_TRUE(morvent.save());
+            ASSERT_FALSE(posNo.isEmpty()) << "the other kiosk keeps the server machine's POS number";
+            // The README then has staff open this kiosk's own day on it (manager mode); the
+            // day-opening screen has tests of its own, so here the day is opened in the store.
+            QSqlDatabase db = StoreDatabase::addConnection(
+                QStringLiteral("readme-day"), QStringLiteral("127.0.0.1/%1:%2/database/POS").arg(port).arg(store),
+                IniFile(store + QStringLiteral("/Servers.ini"))
+                    .readString(QStringLiteral("KIOSK"), QStringLiteral("DBPassword")));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY) VALUES (:P, '1', :D)"));
+                q.bindValue(QStringLiteral(":P"), posNo.toInt());
+                q.bindValue(QStringLiteral(":D"), QDate::currentDate().toString(QStringLiteral("yyyyMMdd")));
+                EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QStringLiteral("readme-day"));
             return;
         }
         if (c == QStringLiteral("runuser -u kiosk -- grep DBPassword /var/lib/kiosk/Servers.ini")) {
