@@ -235,9 +235,7 @@ inline const QList<Path> &paths()
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
         // the store away in the middle of a payment, back 20 s later: the order is sold once by
         // the kiosk itself, nothing of it left open or with staff (but the request the kiosk was
-        // killed in before its answer came, above; those after the card record are out of the
-        // short sweep while the kiosk's keeping of what happened while its store was away is
-        // being mended). Away
+        // killed in before its answer came, above). Away
         // before the card record (gone at the pay touch; the card chosen 2 s later where the
         // payment screen opened), nothing is charged: a dialog gives way to the order screen, and
         // the customer pays again 40 s after the pay touch, once ordering goes on again.
@@ -250,23 +248,23 @@ inline const QList<Path> &paths()
          {Moment::Touch, 0, kAwayMs}},
         {QStringLiteral("away-card-network"), QStringLiteral("card, the store away while the network works"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::CardRequest, 0, kAwayMs, 10000}},
         {QStringLiteral("away-card-approval"), QStringLiteral("card, the store away just before the approval"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::CardRequest, 0, kAwayMs, 0}},
         {QStringLiteral("away-cash-notes"), QStringLiteral("cash with change, the store away while notes are counted"),
          Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
-         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::NoteCounted, 0, kAwayMs}},
         {QStringLiteral("away-cash-payout"), QStringLiteral("cash with change, the store away during the change pay-out"),
          Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
-         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::PayoutAsked, 0, kAwayMs}},
         {QStringLiteral("away-cash-late"),
          QStringLiteral("cash with change, the store away during the pay-out, the machine answering late"),
@@ -274,7 +272,7 @@ inline const QList<Path> &paths()
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
          {}, QStringLiteral("late"), checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {},
-         kAwayMs, 0, false, {}, 0, {Moment::PayoutAsked, 0, kAwayMs, kLateAnswerMs}},
+         kAwayMs, 0, true, {}, 0, {Moment::PayoutAsked, 0, kAwayMs, kLateAnswerMs}},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},
