@@ -483,6 +483,7 @@ private:
             answered = true;
         };
         const bool killFirst = killMs >= 0 && killMs < away.answerMs;
+        m_killedBeforeAnswer = killMs >= 0 && killMs <= away.answerMs;
         if (!answered && !killFirst) {
             sleepMs(away.answerMs - int(gone.elapsed()));
             answer();
@@ -1162,8 +1163,10 @@ private:
             && (held != 0 || standing > 0 || serviceUses > 0 || prepaidAsked > 0))
             o.breaks << QStringLiteral("the order was never sold, nothing waits for staff, its money stays taken");
         // the store's outage needs nobody: the order is sold once by the kiosk itself (killed or
-        // not), and nothing of it stays open or with staff
-        if (m_path.away.at != moneypaths::Moment::None && m_ledgerBeforeNext < 0 && (sales != 1 || waiting > 0))
+        // not), and nothing of it stays open or with staff; only the request the kiosk was killed
+        // in before its answer came waits for staff, as at any kill (sold or not, once at most)
+        if (m_path.away.at != moneypaths::Moment::None && m_ledgerBeforeNext < 0
+            && (m_killedBeforeAnswer ? sales > 1 || waiting > 1 : sales != 1 || waiting > 0))
             o.breaks << QStringLiteral("the store away: the order ends with %1 sales and %2 records open or with staff")
                             .arg(sales)
                             .arg(waiting);
@@ -1254,6 +1257,7 @@ private:
     quint16 m_cashPort = 0;
     int m_nextCustomerCards = 0;       // the next customer's card approvals, apart from the path's order
     qsizetype m_ledgerBeforeNext = -1; // the machine's ledger lines before the next customer
+    bool m_killedBeforeAnswer = false; // killed in the outage before the path's outside answer came
 };
 
 // The demo store with a cash machine that pays change, the NICE network, no questions

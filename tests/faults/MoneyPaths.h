@@ -46,8 +46,10 @@ enum class Moment {
 // When the store goes away in a run and for how long: `afterMs` after the moment its server
 // stops, `forMs` later it starts again; the kiosk carries on by itself on its own clocks. A path
 // with an outage runs its store on a private Firebird server, and its kill runs kill the kiosk
-// during the outage (at delays swept over it) rather than over the path. At a card request the
-// network's answer is held until `answerMs` after the store stopped.
+// during the outage (at delays swept over it) rather than over the path. `answerMs` after the
+// store stopped the path's outside answer comes: at a card request the network's answer is held
+// until then; a cash machine answering late answers then by itself (kLateAnswerMs). A kill before
+// it leaves the request with no answer on record, which goes to staff at the start as at any kill.
 struct StoreAway
 {
     Moment at = Moment::None;
@@ -193,6 +195,8 @@ inline const QString kNoCashReceipt = QStringLiteral(";300:fmCASH_02/Image4");
 // How long the store stays away in the outage paths: past the cover's words (5 s) and the
 // kiosk's tries (every 5 s), short of the staff call (60 s).
 constexpr int kAwayMs = 20000;
+// The stand-in machine's late pay-out answer comes 8 s after the pay-out asked.
+constexpr int kLateAnswerMs = 8000;
 
 inline const QList<Path> &paths()
 {
@@ -230,9 +234,8 @@ inline const QList<Path> &paths()
                                      kDispense},
          {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, 15500, 0, true, {}, 2},
         // the store away in the middle of a payment, back 20 s later: the order is sold once by
-        // the kiosk itself, nothing of it left open or with staff (those after the card record
-        // are out of the short sweep while the kiosk's keeping of what happened while its store
-        // was away is being mended). Away
+        // the kiosk itself, nothing of it left open or with staff (but the request the kiosk was
+        // killed in before its answer came, above). Away
         // before the card record (gone at the pay touch; the card chosen 2 s later where the
         // payment screen opened), nothing is charged: a dialog gives way to the order screen, and
         // the customer pays again 40 s after the pay touch, once ordering goes on again.
@@ -245,23 +248,23 @@ inline const QList<Path> &paths()
          {Moment::Touch, 0, kAwayMs}},
         {QStringLiteral("away-card-network"), QStringLiteral("card, the store away while the network works"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::CardRequest, 0, kAwayMs, 10000}},
         {QStringLiteral("away-card-approval"), QStringLiteral("card, the store away just before the approval"),
          Answer::Card, 1, kCheckoutCore + QStringList{QStringLiteral("payment/card/TfmCREDIT_01.cpp"), kCardRun}, {}, {},
-         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, false, {}, 0,
+         checkout(QStringLiteral("Image3")), QStringLiteral("fmPAYMENT_02/Image3"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::CardRequest, 0, kAwayMs, 0}},
         {QStringLiteral("away-cash-notes"), QStringLiteral("cash with change, the store away while notes are counted"),
          Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
-         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::NoteCounted, 0, kAwayMs}},
         {QStringLiteral("away-cash-payout"), QStringLiteral("cash with change, the store away during the change pay-out"),
          Answer::CashPayout, 1,
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
-         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, false, {}, 0,
+         {}, {}, checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {}, kAwayMs, 0, true, {}, 0,
          {Moment::PayoutAsked, 0, kAwayMs}},
         {QStringLiteral("away-cash-late"),
          QStringLiteral("cash with change, the store away during the pay-out, the machine answering late"),
@@ -269,7 +272,7 @@ inline const QList<Path> &paths()
          kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
                                      kDispense},
          {}, QStringLiteral("late"), checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {},
-         kAwayMs, 0, false, {}, 0, {Moment::PayoutAsked, 0, kAwayMs}},
+         kAwayMs, 0, true, {}, 0, {Moment::PayoutAsked, 0, kAwayMs, kLateAnswerMs}},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},

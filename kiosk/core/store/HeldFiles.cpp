@@ -34,24 +34,31 @@ HeldFiles::HeldFiles(QString folder, QString suffix, QString what)
 
 bool HeldFiles::hold(const QByteArray &content, const QString &stamp, QString *path) const
 {
+    static std::atomic<int> serial{0};
+    const QString name =
+        QStringLiteral("%1/%2-%3-%4%5").arg(m_folder, stamp).arg(::getpid()).arg(++serial).arg(m_suffix);
+    if (!put(name, content))
+        return false;
+    if (path)
+        *path = name;
+    return true;
+}
+
+bool HeldFiles::put(const QString &path, const QByteArray &content) const
+{
     if (!QDir().mkpath(m_folder)) {
         SetErrorLog(QStringLiteral("%1 not held: folder %2 cannot be made").arg(m_what, m_folder));
         return false;
     }
-    static std::atomic<int> serial{0};
-    const QString name =
-        QStringLiteral("%1/%2-%3-%4%5").arg(m_folder, stamp).arg(::getpid()).arg(++serial).arg(m_suffix);
-    QSaveFile out(name);
+    QSaveFile out(path);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) < 0 || !out.flush() || ::fsync(out.handle()) != 0
         || !out.commit()) {
-        SetErrorLog(QStringLiteral("%1 not held: %2 %3").arg(m_what, name, out.errorString()));
+        SetErrorLog(QStringLiteral("%1 not held: %2 %3").arg(m_what, path, out.errorString()));
         out.cancelWriting();
         return false;
     }
     syncFolder(m_folder);
-    if (path)
-        *path = name;
     return true;
 }
 

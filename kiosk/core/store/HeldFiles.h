@@ -23,6 +23,9 @@ public:
     // Durable on return: true with the file's path, false (logged) when it could not be made so.
     // `stamp` orders the file among the others (the time it is for, sortable).
     bool hold(const QByteArray &content, const QString &stamp, QString *path) const;
+    // The same for a file the caller names (`path`, in the folder, with its ending), written
+    // again in place of its older content: durable on return, or false (logged) as it was.
+    bool put(const QString &path, const QByteArray &content) const;
     // Its content is in the store: the file goes, and its name with it.
     void release(const QString &path) const;
     // Every held file, oldest first; one that cannot be read is logged and left where it is.

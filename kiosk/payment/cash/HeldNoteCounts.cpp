@@ -3,30 +3,17 @@
 
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
+#include "core/store/HeldFiles.h"
 #include "core/store/StoreTransaction.h"
 #include "sale/MoneyGuard.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace {
-
-void syncFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 bool wholeNumber(const QJsonValue &v, int *out)
 {
@@ -57,6 +44,42 @@ bool logHasIt(QSqlDatabase &db, const CashLogRow &c, QSqlError *error)
         return false;
     }
     return q.value(0).toInt() > 0;
+}
+
+// The files of the held counts, where they are now.
+HeldFiles files(const HeldNoteCounts &held)
+{
+    return HeldFiles(held.folder(), QStringLiteral(".notes"), QStringLiteral("note count"));
+}
+
+bool decode(const QByteArray &content, HeldNoteCounts::Entry *e)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject o = doc.object();
+    bool read = false;
+    e->record = o.value(QStringLiteral("RECORD")).toString().toLongLong(&read);
+    if (!read || e->record < 0)
+        return false;
+    CashLogRow &c = e->count;
+    c.ORDNO = o.value(QStringLiteral("ORDNO")).toString();
+    c.INPUTDT = o.value(QStringLiteral("INPUTDT")).toString();
+    c.MJDT = o.value(QStringLiteral("MJDT")).toString();
+    if (c.ORDNO.size() != 14 || !wholeNumber(o.value(QStringLiteral("POSNO")), &c.POSNO)
+        || !wholeNumber(o.value(QStringLiteral("TABLENO")), &c.TABLENO))
+        return false;
+    e->hasCount = o.value(QStringLiteral("COUNTED")).toBool();
+    // a count that cannot be read whole is left for staff, never read as no notes
+    if (e->hasCount
+        && (c.INPUTDT.size() != 14 || !wholeNumber(o.value(QStringLiteral("INPUT_10000")), &c.INPUT_10000)
+            || !wholeNumber(o.value(QStringLiteral("INPUT_5000")), &c.INPUT_5000)
+            || !wholeNumber(o.value(QStringLiteral("INPUT_1000")), &c.INPUT_1000)))
+        return false;
+    e->ended = o.value(QStringLiteral("ENDED")).toBool();
+    e->settle = o.value(QStringLiteral("SETTLE")).toString();
+    return true;
 }
 
 } // namespace
@@ -97,44 +120,14 @@ bool HeldNoteCounts::holdsOrder(const QString &orderStamp) const
 bool HeldNoteCounts::read(const QString &file, Entry *e) const
 {
     QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || !decode(f.readAll(), e))
         return false;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return false;
-    const QJsonObject o = doc.object();
     e->file = file;
-    bool read = false;
-    e->record = o.value(QStringLiteral("RECORD")).toString().toLongLong(&read);
-    if (!read || e->record < 0)
-        return false;
-    CashLogRow &c = e->count;
-    c.ORDNO = o.value(QStringLiteral("ORDNO")).toString();
-    c.INPUTDT = o.value(QStringLiteral("INPUTDT")).toString();
-    c.MJDT = o.value(QStringLiteral("MJDT")).toString();
-    if (c.ORDNO.size() != 14 || !wholeNumber(o.value(QStringLiteral("POSNO")), &c.POSNO)
-        || !wholeNumber(o.value(QStringLiteral("TABLENO")), &c.TABLENO))
-        return false;
-    e->hasCount = o.value(QStringLiteral("COUNTED")).toBool();
-    // a count that cannot be read whole is left for staff, never read as no notes
-    if (e->hasCount
-        && (c.INPUTDT.size() != 14 || !wholeNumber(o.value(QStringLiteral("INPUT_10000")), &c.INPUT_10000)
-            || !wholeNumber(o.value(QStringLiteral("INPUT_5000")), &c.INPUT_5000)
-            || !wholeNumber(o.value(QStringLiteral("INPUT_1000")), &c.INPUT_1000)))
-        return false;
-    e->ended = o.value(QStringLiteral("ENDED")).toBool();
-    e->settle = o.value(QStringLiteral("SETTLE")).toString();
     return true;
 }
 
 bool HeldNoteCounts::write(const Entry &e)
 {
-    const QString dir = folder();
-    if (!QDir().mkpath(dir)) {
-        SetErrorLog(QStringLiteral("note count not held: folder %1 cannot be made").arg(dir));
-        return false;
-    }
     QJsonObject o;
     o.insert(QStringLiteral("RECORD"), QString::number(e.record));
     o.insert(QStringLiteral("ORDNO"), e.count.ORDNO.left(14));
@@ -150,16 +143,7 @@ bool HeldNoteCounts::write(const Entry &e)
     }
     o.insert(QStringLiteral("ENDED"), e.ended);
     o.insert(QStringLiteral("SETTLE"), e.settle);
-    QSaveFile out(e.file);
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0
-        || !out.flush() || ::fsync(out.handle()) != 0 || !out.commit()) {
-        SetErrorLog(QStringLiteral("note count not held: %1 %2").arg(e.file, out.errorString()));
-        out.cancelWriting();
-        return false;
-    }
-    syncFolder(dir);
-    return true;
+    return files(*this).put(e.file, QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
 bool HeldNoteCounts::holdCount(const CashLogRow &count, qint64 record)
@@ -206,13 +190,13 @@ bool HeldNoteCounts::holdEnd(const QString &orderStamp, int posNo, qint64 record
 QList<HeldNoteCounts::Entry> HeldNoteCounts::pending() const
 {
     QList<Entry> out;
-    const QDir dir(folder());
-    for (const QString &name : dir.entryList({QStringLiteral("*.notes")}, QDir::Files, QDir::Name)) {
+    for (const HeldFiles::File &f : files(*this).pending()) {
         Entry e;
-        if (!read(dir.filePath(name), &e)) {
-            SetErrorLog(QStringLiteral("held note count unreadable, left for staff: ") + dir.filePath(name));
+        if (!decode(f.content, &e)) {
+            SetErrorLog(QStringLiteral("held note count unreadable, left for staff: ") + f.path);
             continue;
         }
+        e.file = f.path;
         out << e;
     }
     return out;
@@ -251,9 +235,7 @@ int HeldNoteCounts::flush(QSqlDatabase db)
                         .arg(e.count.INPUT_5000)
                         .arg(e.count.INPUT_1000)
                         .arg(e.ended ? QStringLiteral(", acceptance settled") : QString()));
-        if (!QFile::remove(e.file) && QFile::exists(e.file))
-            SetErrorLog(QStringLiteral("held note count not released: ") + e.file);
-        syncFolder(folder());
+        files(*this).release(e.file);
     }
     return left;
 }
