@@ -1,4 +1,7 @@
 #include "ordering/TfmMain.h"
+#include "ordering/cart/TfmNumbering.h"
+
+#include <QChildEvent>
 
 #include "core/store/DataModule.h"
 
@@ -476,6 +479,13 @@ void TfmMain::runStartUp()
 
 bool TfmMain::event(QEvent *e)
 {
+    // Nothing of the screen is drawn over the striped cover while it is up: a control made or
+    // raised under it (a tile's count badge, the keys drawn again) puts the cover back on top.
+    if (e->type() == QEvent::ChildAdded) {
+        static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
+        if (imBack && imBack->isVisible())
+            imBack->raise();
+    }
     return takeMainScreenCommand(e, [this](int code) { AfterFormShow(code); }) || QWidget::event(e);
 }
 
@@ -488,6 +498,17 @@ void TfmMain::AfterFormShow(int code)
         && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
+    }
+    // The idle reset closes a cart line's count pad first, and comes once the line that opened
+    // it is done with it (the pad lives as long as that line's touch).
+    if (code == MainCommand::ResetToStart) {
+        if (const auto pads = findChildren<TfmNumbering *>(); !pads.isEmpty()) {
+            for (TfmNumbering *pad : pads)
+                if (pad->isVisible())
+                    pad->done(2);
+            QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
+            return;
+        }
     }
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
@@ -896,7 +917,12 @@ void TfmMain::Image16Click()
 // A vertical swipe over the cart list scrolls it as the buttons do.
 bool TfmMain::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == SB->viewport()) {
+    if (e->type() == QEvent::ZOrderChange) {
+        if (imBack && watched != imBack && watched->parent() == this && imBack->isVisible())
+            imBack->raise();
+        return false;
+    }
+    if (SB && watched == SB->viewport()) {
         if (e->type() == QEvent::MouseButtonPress) {
             m_swipeFrom = static_cast<QMouseEvent *>(e)->position().toPoint();
             m_swiping = true;
