@@ -59,6 +59,10 @@ public:
     int storeWaitMs = 60000;
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;
+    // Called as soon as the store is open (its database engine loaded), before anything reads it:
+    // the engine is kept from the stop signals the kiosk handles itself, so that a stop during
+    // the start-up finds the store still answering.
+    std::function<void()> storeOpened;
 
     // TDM.DataModuleCreate: the twenty steps. False only when the database cannot be opened
     // (the message has been shown, AppClosing is set) or a stop was asked meanwhile: the
