@@ -117,8 +117,9 @@ bool TKioskCheckout::sellStaffSettled()
         SetErrorLog(QStringLiteral("staff sale: order %1 not covered by a payment, not sold").arg(rec.ORDER_TIME));
         return false;
     }
+    // paid by the card: nothing was received in cash, as in every card sale
     (card ? rec.CARD_AMT : rec.ADV_AMT) = due;
-    rec.RECV_AMT = due;
+    rec.RECV_AMT = 0;
     rec.SEND_AMT = 0;
     const QStringList outputs = card ? m_outputs.standardNames() : QStringList{kPrepaidTicketsOutput};
     // Saved with its outputs pending: a kill before staff choose prints them at the restart.

@@ -720,6 +720,7 @@ void TfmMain::FormClear()
     imCASH->setEnabled(etc);
     imCREDIT->setEnabled(etc);
     imVorla->setEnabled(etc && (k.useVorla || k.useETCPayUI));
+    imPAYMENT->setEnabled(true); // held off while a resumed order's payment waited for staff
     m_s.devices->clearDevices();
     Image3->setProperty("Tag", 0);
     Image4->setProperty("Tag", 0);
