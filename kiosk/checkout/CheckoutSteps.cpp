@@ -285,8 +285,8 @@ bool CheckoutSteps::holdForStaff()
         return false;
     SetErrorLog(QStringLiteral("resumed order: a payment of it waits for staff, no pay key"));
     m_store.window().say(paymentoutcome::unknownText(staffCalledForOrder()), true);
-    for (const auto key : {TCheckoutScreen::PayKey::Choose, TCheckoutScreen::PayKey::Cash, TCheckoutScreen::PayKey::Card,
-                           TCheckoutScreen::PayKey::Vorla})
+    for (const auto key : {TCheckoutScreen::PayKey::Choose, TCheckoutScreen::PayKey::Cash,
+                           TCheckoutScreen::PayKey::Card, TCheckoutScreen::PayKey::Vorla})
         enable(m_store.window().payKey(key), false);
     return true;
 }

@@ -180,9 +180,10 @@ qint64 storedApprovalRow(QSqlDatabase db, const QString &posNo, const QString &a
     if (no.isEmpty())
         return 0;
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE TRS = 'CB' AND TRIM(PASSNO) = ? AND TRIM(CR) = ? AND ")
-              + (vorla ? QStringLiteral("COALESCE(RCVCOD, '') = 'TONG'") : QStringLiteral("COALESCE(RCVCOD, '') <> 'TONG'"))
-              + QStringLiteral(" ORDER BY ISEQ"));
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE TRS = 'CB' AND TRIM(PASSNO) = ? AND TRIM(CR) = ? AND ")
+        + (vorla ? QStringLiteral("COALESCE(RCVCOD, '') = 'TONG'") : QStringLiteral("COALESCE(RCVCOD, '') <> 'TONG'"))
+        + QStringLiteral(" ORDER BY ISEQ"));
     q.addBindValue(no);
     q.addBindValue(posNo.trimmed());
     if (!q.exec())

@@ -80,7 +80,8 @@ bool lateApproval(const QString &what, const QString &approvalNo, qint64 amount)
 {
     const QString reason = what + QLatin1Char(' ') + lateApprovalWords(approvalNo, amount);
     const bool called = g_late && g_late(reason);
-    SetErrorLog(QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    SetErrorLog(
+        QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
     return called;
 }
 

@@ -506,8 +506,8 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
         const QString approval = answerFact(lib, "ApprovalNo");
         QString resCd;
         // a payment the library says was made after all: staff are called to it at once
-        const bool approved = charge && !approval.isEmpty()
-                              && tongCodeEnd(lib && lib->value("ResCd", &resCd), resCd) == VanEnd::Approved;
+        const bool approved =
+            charge && !approval.isEmpty() && tongCodeEnd(lib && lib->value("ResCd", &resCd), resCd) == VanEnd::Approved;
         QList<QPair<QString, QString>> facts{
             {QStringLiteral("why"), QStringLiteral("answered after the dialog closed")}};
         if (approved)

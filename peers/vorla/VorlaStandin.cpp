@@ -118,8 +118,8 @@ void loadScript()
             g_events.push_back({std::atoi(f[1].c_str()), f[2] == "held" ? kHeld : std::atoi(f[2].c_str())});
         else if (f[0] == "ended" && f.size() >= 3)
             g_endEvents.push_back({std::atoi(f[1].c_str()), f[2] == "inside" ? kInside
-                                                             : f[2] == "held"   ? kHeld
-                                                                                : std::atoi(f[2].c_str())});
+                                                            : f[2] == "held" ? kHeld
+                                                                             : std::atoi(f[2].c_str())});
         else if (f[0] == "endvalue" && f.size() >= 3)
             g_endValues[f[1]] = f[2];
     }

@@ -181,8 +181,8 @@ struct DialogsShown : QObject
 
 struct NoDevices : NullKioskDevices
 {
-    QStringList sms;    // the text messages sent
-    QList<int> voices;  // the voices played
+    QStringList sms;   // the text messages sent
+    QList<int> voices; // the voices played
     void PlayVoice(int n) override { voices << n; }
     bool SMS_MSG_Send(const QString &text) override
     {
@@ -1428,8 +1428,8 @@ TEST_F(LateApprovals, AKsnetApprovalAfterTheGiveUpIsBookedOnceAndCancelledFromTh
         fingerTouch(list.BitBtn16);
     }
     EXPECT_TRUE(waitUntil([&] { return approvalRows().size() == 2; }));
-    EXPECT_EQ(approvalRows(), (QStringList{QStringLiteral("CB|30012345|000008000|1"),
-                                           QStringLiteral("CD|30012345|000008000|")}));
+    EXPECT_EQ(approvalRows(),
+              (QStringList{QStringLiteral("CB|30012345|000008000|1"), QStringLiteral("CD|30012345|000008000|")}));
     EXPECT_TRUE(paychecks::waitingForStaff(co->database(), QStringLiteral("1")).isEmpty());
 }
 
@@ -1458,7 +1458,8 @@ TEST_F(LateApprovals, AVorlaApprovalAfterTheScreenClosedIsBookedOnce)
             if (qobject_cast<TfmPAYMENT_02 *>(d)) {
                 touch(d, "Image4");
             } else if (auto *tong = qobject_cast<TfmTong *>(d)) {
-                EXPECT_TRUE(waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
+                EXPECT_TRUE(
+                    waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
                 touch(tong, "SpeedButton1");
             }
         });

@@ -197,8 +197,7 @@ TEST_F(ApprovalWithoutSale, StaffCancelTheApprovalAtTheNetworkAndTheRecordCloses
 // list shows it, booking it takes that very row (no second one), and the kiosk cancels it.
 TEST_F(ApprovalWithoutSale, AnApprovalRowNothingNamesIsListedBookedAsItStandsAndCancelled)
 {
-    ASSERT_TRUE(
-        paychecks::decide(store.db(), payintent::byId(store.db(), charge), paychecks::Decision::NotCharged).ok);
+    ASSERT_TRUE(paychecks::decide(store.db(), payintent::byId(store.db(), charge), paychecks::Decision::NotCharged).ok);
     ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO, SALEDATE, TOTAMOUNT, MONTHDIV, "
                                           "TERMNO) VALUES (41, 'CB', '1', '30012345', '20240630100041', '000012000', "
                                           "'00', 'T1')")));
@@ -208,14 +207,16 @@ TEST_F(ApprovalWithoutSale, AnApprovalRowNothingNamesIsListedBookedAsItStandsAnd
     ASSERT_TRUE(waitExposed(&screen));
     ASSERT_EQ(screen.lstItems->count(), 1);
     screen.lstItems->setCurrentRow(0);
-    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("신용카드 결제"))) << screen.lstItems->item(0)->text().toStdString();
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("신용카드 결제")))
+        << screen.lstItems->item(0)->text().toStdString();
     for (const char *say : {"승인번호 30012345", "12,000원", "판매도, 취소도"})
         EXPECT_TRUE(screen.lblFacts->text().contains(u(say))) << say << " not in:\n"
                                                               << screen.lblFacts->text().toStdString();
     EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("30012345"));
     ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
     fingerTouch(screen.btnFirst); // 승인됨
-    EXPECT_EQ(store.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN")), QStringList{QStringLiteral("41|CB|30012345")});
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN")),
+              QStringList{QStringLiteral("41|CB|30012345")});
 
     // now an approval with no sale: the kiosk cancels it at the network
     ASSERT_EQ(screen.lstItems->count(), 1);

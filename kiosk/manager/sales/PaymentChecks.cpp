@@ -145,13 +145,13 @@ VanRow staffVanRow(const Intent &i, bool cancellation, const QString &no, const 
 bool approvalRowFree(QSqlDatabase &d, const Intent &i, qint64 key, const QString &no, QString *why)
 {
     QSqlQuery q(d);
-    q.prepare(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM VAN WHERE ISEQ = ? AND COALESCE(STRS, '') = '1') "
-        "+ (SELECT COUNT(*) FROM HSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
-        "+ (SELECT COUNT(*) FROM WHSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
-        "+ (SELECT COUNT(*) FROM HTABLE_SUB WHERE CARDSEQ = ? AND POSNO = ?) "
-        "+ (SELECT COUNT(*) FROM PAY_INTENT WHERE ROWKEY = ? AND ID <> ? AND KIND IN ('CARD', 'VORLA') "
-        "AND TRIM(STATE) = 'DONE') FROM RDB$DATABASE"));
+    q.prepare(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM VAN WHERE ISEQ = ? AND COALESCE(STRS, '') = '1') "
+                       "+ (SELECT COUNT(*) FROM HSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM WHSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM HTABLE_SUB WHERE CARDSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM PAY_INTENT WHERE ROWKEY = ? AND ID <> ? AND KIND IN ('CARD', 'VORLA') "
+                       "AND TRIM(STATE) = 'DONE') FROM RDB$DATABASE"));
     const int pos = i.posNo.toInt();
     for (const QVariant &v : {QVariant(key), QVariant(key), QVariant(pos), QVariant(key), QVariant(pos), QVariant(key),
                               QVariant(pos), QVariant(key), QVariant(i.id)})
@@ -175,7 +175,8 @@ bool approvalRowFree(QSqlDatabase &d, const Intent &i, qint64 key, const QString
         taken = payintent::keyValue(o.value(1).toString(), QStringLiteral("row")).trimmed().toLongLong() == key;
     if (!taken)
         return true;
-    *why = QStringLiteral("승인번호 %1 승인은 이미 다른 결제로 기록되어 있거나 취소되었습니다. 번호를 확인하세요.").arg(no);
+    *why = QStringLiteral("승인번호 %1 승인은 이미 다른 결제로 기록되어 있거나 취소되었습니다. 번호를 확인하세요.")
+               .arg(no);
     return false;
 }
 
@@ -507,9 +508,12 @@ bool recordLoneApprovals(QSqlDatabase db, const QString &posNo)
     };
     QList<Lone> lone;
     while (q.next())
-        lone << Lone{q.value(0).toLongLong(),      q.value(1).toString().trimmed(),
-                     q.value(2).toString().trimmed(), q.value(5).toString().trimmed(),
-                     q.value(6).toString().trimmed(), q.value(3).toString().trimmed().toLongLong(),
+        lone << Lone{q.value(0).toLongLong(),
+                     q.value(1).toString().trimmed(),
+                     q.value(2).toString().trimmed(),
+                     q.value(5).toString().trimmed(),
+                     q.value(6).toString().trimmed(),
+                     q.value(3).toString().trimmed().toLongLong(),
                      q.value(4).toString().trimmed() == QLatin1String("TONG")};
     if (lone.isEmpty())
         return true;

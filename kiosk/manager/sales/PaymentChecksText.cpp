@@ -231,7 +231,8 @@ QStringList knowledge(const Intent &i)
                      .arg(net, approvalNo, amount,
                           approvalTime.isEmpty() ? QString()
                                                  : QStringLiteral(", 승인일시 %1").arg(timeText(approvalTime)));
-        known << QStringLiteral("승인됨을 누르면 저장된 이 승인을 판매 없는 승인으로 기록하고, 그 뒤 취소할 수 있습니다.");
+        known << QStringLiteral(
+            "승인됨을 누르면 저장된 이 승인을 판매 없는 승인으로 기록하고, 그 뒤 취소할 수 있습니다.");
         unknown << QStringLiteral("어느 주문의 결제였는지 모릅니다.");
     } else if (isCharge(i) && !cancelRequest(i)) {
         known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다.").arg(asked, net, amount, what(i));

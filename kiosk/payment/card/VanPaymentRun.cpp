@@ -245,8 +245,7 @@ void VanPaymentRun::keepLateCharge(const VanRequest &request, qint64 intent) con
     const int kind = request.kind;
     const qint64 asked = request.total;
     const QString posNo = m_ctx.CurPosNO;
-    late.store = [db, kind, intent, asked, posNo](const std::function<int(ApprovalStore &)> &save,
-                                                  const VanAnswer &a) {
+    late.store = [db, kind, intent, asked, posNo](const std::function<int(ApprovalStore &)> &save, const VanAnswer &a) {
         const bool card = isCardKind(kind);
         const AnsweredAmount said = readAnsweredAmount(a.amount);
         const qint64 won = said.readable ? said.won : asked;
