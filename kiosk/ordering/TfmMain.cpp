@@ -479,11 +479,13 @@ void TfmMain::runStartUp()
 
 bool TfmMain::event(QEvent *e)
 {
-    // Nothing of the screen is drawn over the striped cover while it is up: a control made or
-    // raised under it (a tile's count badge, the keys drawn again) puts the cover back on top.
+    // Nothing of the screen is drawn over the striped cover while a payment runs or a paid sale
+    // waits under it: a control made or raised under it (a tile's count badge, the keys drawn
+    // again) puts the cover back on top. (The language switch's short cover is left alone: the
+    // keys' focus is found again under it.)
     if (e->type() == QEvent::ChildAdded) {
         static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
-        if (imBack && imBack->isVisible())
+        if (coverHolds())
             imBack->raise();
     }
     return takeMainScreenCommand(e, [this](int code) { AfterFormShow(code); }) || QWidget::event(e);
@@ -616,6 +618,11 @@ void TfmMain::storeAwayLong()
     SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
     m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);
+}
+
+bool TfmMain::coverHolds() const
+{
+    return imBack && imBack->isVisible() && (m_order.paying() || (m_s.checkout && m_s.checkout->saleWaitsForStore()));
 }
 
 void TfmMain::showOverlay()
@@ -919,7 +926,7 @@ void TfmMain::Image16Click()
 bool TfmMain::eventFilter(QObject *watched, QEvent *e)
 {
     if (e->type() == QEvent::ZOrderChange) {
-        if (imBack && watched != imBack && watched->parent() == this && imBack->isVisible())
+        if (watched != imBack && watched->parent() == this && coverHolds())
             imBack->raise();
         return false;
     }

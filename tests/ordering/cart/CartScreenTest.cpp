@@ -508,6 +508,7 @@ TEST_F(CartScreenTest, NothingShowsThroughTheCover)
     std::vector<RestoredLine> lines;
     for (const CartLine &l : cart->model.lines())
         lines.push_back({l, {}});
+    w->order().setPaying(true); // the cover of a payment under way
     w->showOverlay();
     w->FormCreate(true); // the screen drawn again, as in another language
     cart->clearCart();
@@ -526,6 +527,7 @@ TEST_F(CartScreenTest, NothingShowsThroughTheCover)
             through << visibility::describe(x);
     }
     EXPECT_TRUE(through.isEmpty()) << through.join(QLatin1Char('\n')).toStdString();
+    w->order().setPaying(false);
 }
 
 // The order clear and the watchdog through the devices of the running kiosk (TKioskDevices
