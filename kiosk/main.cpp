@@ -128,6 +128,7 @@ int runKiosk(int argc, char *argv[])
     TDM dm;
     TKioskStartup startup(dm);
     shortenStoreWaits(startup);
+    startup.storeOpened = keepDatabaseEngineFromSignals;
     if (!startup.DataModuleCreate()) {
         if (TerminationSignals::requested()) {
             termination.logUnread();
@@ -143,7 +144,6 @@ int runKiosk(int argc, char *argv[])
         SetErrorLog(QStringLiteral("kiosk ended: database not reachable"));
         return 2;
     }
-    keepDatabaseEngineFromSignals();
     startupMark("step 20 splash closed");
 
     QPointer<TfmMain> main = ShowOrderingScreen(kioskMainServices(startup));

@@ -205,7 +205,7 @@ void KsnetClient::lateAnswer(const std::shared_ptr<PendingCall> &call)
         return;
     }
     const AdapterContext &ctx = call->ctx;
-    const int cancelledKey = run.cancelledKey > 0 ? run.cancelledKey : late.cancelledKey;
+    const int cancelledKey = run.cancelledKey;
     auto save = [&exchange, kind, ctx, cancelledKey](ApprovalStore &store) {
         return isCardKind(kind) ? exchange.KSCreditDataSave(store, ctx, cancelledKey)
                                 : exchange.KSCashRDataSave(store, ctx, cancelledKey);
@@ -220,10 +220,8 @@ void KsnetClient::lateAnswer(const std::shared_ptr<PendingCall> &call)
     }
     if (key == 0)
         vancommon::logApproval(QStringLiteral("KSNET"), QString::number(kind), a.approvalNo, a.dateTime, a.cardNo);
-    if (late.dialog) {
-        late.dialog(kind, a, key);
-        return;
-    }
+    if (run.store && !isCancelKind(kind))
+        return; // the charge's run put it on its record and called staff
     if (late.alarm)
         late.alarm(QStringLiteral("%1 KSNET 시간초과 후 승인 %2원 (승인번호 %3) 확인바랍니다")
                        .arg(ctx.CurPosNO,

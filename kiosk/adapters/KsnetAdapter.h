@@ -61,16 +61,14 @@ public:
     void setCallTimeLimit(int msecs) { m_callTimeLimit = msecs; }
     void setAbortGrace(int msecs) { m_abortGrace = msecs; }
 
-    // A call given up at its time limit that the agent answers after all: the answer is read and
-    // an approval stored through `store` (a store of its own transaction) and logged masked, then
-    // handed to `dialog` while a dialog waits for it (set by the dialog, cleared when it closes);
-    // without one the store is alerted through `alarm`. An approval is never dropped.
+    // A call given up at its time limit that the agent answers after all, when no run kept what
+    // its late answer is to do: the answer is read and an approval stored through `store` (a
+    // store of its own transaction) and logged masked, and the store is alerted through `alarm`.
+    // An approval is never dropped.
     struct LateAnswerHooks
     {
         std::function<std::unique_ptr<ApprovalStore>()> store;
-        std::function<void(int kind, const VanAnswer &answer, int key)> dialog;
         std::function<void(const QString &text)> alarm;
-        int cancelledKey = 0; // the row a late cancellation cancels, when the dialog knew it
     };
     LateAnswerHooks late;
     void setLateOutlets(const VanLateOutlets &outlets)

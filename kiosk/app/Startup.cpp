@@ -137,6 +137,8 @@ bool TKioskStartup::DataModuleCreate()
         dm.AppClosing = true;
         return false;
     }
+    if (storeOpened)
+        storeOpened();
     // A store made before the intent records gets their table; without it every payment is
     // refused (nothing can be asked that is not on record first).
     if (!payintent::ensureTable(dm.DB, &error))
@@ -179,7 +181,9 @@ bool TKioskStartup::DataModuleCreate()
         SetErrorLog(QStringLiteral("GetInitData: ") + loadError);
     startupMark("step 8 catalogue loaded");
 
-    // 9: business day
+    // 9: business day (a stop asked meanwhile ends the start-up here, telling the customer nothing)
+    if (TerminationSignals::requested())
+        return false;
     applyOpenStatus(GetOpenStatus(dm.DB));
     // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))

@@ -61,6 +61,10 @@ public:
     int storeWaitMs = 60000;
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;
+    // Called as soon as the store is open (its database engine loaded), before anything reads it:
+    // the engine is kept from the stop signals the kiosk handles itself, so that a stop during
+    // the start-up finds the store still answering.
+    std::function<void()> storeOpened;
 
     // This kiosk's hold on its POS number while it runs; `posInUse`: another running kiosk of
     // the store holds it, so this one did not start (the words shown for `storeBoxWaitMs`).

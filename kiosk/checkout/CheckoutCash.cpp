@@ -270,11 +270,15 @@ bool CashCheckout::completeResumed()
         completeWithoutDialog();
         return true;
     }
-    if (due <= 0 || !(card || prepaid || cashReceipt || notes))
+    if (due <= 0 || !(card || prepaid || cashReceipt || notes)) {
+        if (due > 0)
+            m_steps.holdForStaff();
         return false;
+    }
     if (card || prepaid) {
+        // paid by the card: nothing was received in cash, as in every card sale
         (card ? rec.CARD_AMT : rec.ADV_AMT) = due;
-        rec.RECV_AMT = due;
+        rec.RECV_AMT = 0;
         rec.SEND_AMT = 0;
     }
     SetErrorLog(QStringLiteral("FirstAction: order %1 already paid (%2), completed")

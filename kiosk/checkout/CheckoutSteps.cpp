@@ -289,6 +289,18 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     return true;
 }
 
+bool CheckoutSteps::holdForStaff()
+{
+    if (!m_recovery.chargeBlocked())
+        return false;
+    SetErrorLog(QStringLiteral("resumed order: a payment of it waits for staff, no pay key"));
+    m_store.window().say(paymentoutcome::unknownText(staffCalledForOrder()), true);
+    for (const auto key : {TCheckoutScreen::PayKey::Choose, TCheckoutScreen::PayKey::Cash,
+                           TCheckoutScreen::PayKey::Card, TCheckoutScreen::PayKey::Vorla})
+        enable(m_store.window().payKey(key), false);
+    return true;
+}
+
 bool CheckoutSteps::runDialog(const std::function<bool()> &open)
 {
     m_fromDialog = true;

@@ -46,6 +46,10 @@ public:
     // staff, no take-out choice.
     bool dayOpen(QWidget *button);
     bool refuseBlocked(QWidget *button);
+    // A resumed order whose payment waits for staff: the customer reads so at once, as a pay
+    // touch would tell, and the pay keys are off (the order screen's clear gives them back).
+    // False when nothing of the order waits.
+    bool holdForStaff();
     // The store does not answer: the customer reads that ordering is paused; true when refused.
     bool refuseStoreAway(QWidget *button);
     bool askTakeout(QWidget *button);

@@ -1,7 +1,11 @@
 #include "checkout/KioskCheckout.h"
 
+#include "core/devices/VoicePrompt.h"
 #include "core/runtime/Log.h"
+#include "core/settings/KioskSettings.h"
+#include "core/settings/Settings.h"
 #include "core/store/OrderRecord.h"
+#include "payment/PaymentOutcome.h"
 
 TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> cart, OrderInProgress &order)
     : m_order(order)
@@ -16,9 +20,21 @@ TKioskCheckout::TKioskCheckout(CheckoutDevices devices, std::shared_ptr<ICart> c
 {
     m_recovery.setFinishPaid([this] { return m_cash.completeResumed(); });
     m_steps.setKitchenCall([this](const QString &reason) { return m_printouts.CautionPrn(reason); });
+    // A charge given up with no word that its network approved after all: staff hear of it at
+    // once, whatever the screen shows by then.
+    paymentoutcome::setLateCall([this](const QString &reason) {
+        bool sent = m_printouts.CautionPrn(reason);
+        if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+            sent = m_window.devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason) || sent;
+        m_window.devices().PlayVoice(Voice::ErrorCallStaff);
+        return sent;
+    });
 }
 
-TKioskCheckout::~TKioskCheckout() = default;
+TKioskCheckout::~TKioskCheckout()
+{
+    paymentoutcome::setLateCall({});
+}
 
 StartOutcome TKioskCheckout::startUp()
 {
@@ -101,8 +117,9 @@ bool TKioskCheckout::sellStaffSettled()
         SetErrorLog(QStringLiteral("staff sale: order %1 not covered by a payment, not sold").arg(rec.ORDER_TIME));
         return false;
     }
+    // paid by the card: nothing was received in cash, as in every card sale
     (card ? rec.CARD_AMT : rec.ADV_AMT) = due;
-    rec.RECV_AMT = due;
+    rec.RECV_AMT = 0;
     rec.SEND_AMT = 0;
     const QStringList outputs = card ? m_outputs.standardNames() : QStringList{kPrepaidTicketsOutput};
     // Saved with its outputs pending: a kill before staff choose prints them at the restart.

@@ -3,6 +3,7 @@
 #include "core/widgets/MessageBox.h"
 #include "core/store/OrderRecord.h"
 #include "ordering/TfmMain.h"
+#include "ordering/cart/TfmNumbering.h"
 #include "ordering/setmenu/SetMenuFrame.h"
 
 #include <QApplication>
@@ -56,6 +57,12 @@ WatchdogScreen MainWatchdogScreens::activeScreen() const
                 return WatchdogScreen::None;
         return fmMain() && fmMain()->isVisible() ? WatchdogScreen::Main : WatchdogScreen::None;
     }
+    // the count pad of a cart line is part of the order screen: the idle reset counts on under it
+    // (and closes it)
+    if (auto *pad = qobject_cast<TfmNumbering *>(active->window()))
+        for (const QObject *o = pad->parent(); o; o = o->parent())
+            if (o == fmMain())
+                return WatchdogScreen::Main;
     return screenOfClass(active->window()->metaObject()->className());
 }
 

@@ -1,4 +1,7 @@
 #include "ordering/TfmMain.h"
+#include "ordering/cart/TfmNumbering.h"
+
+#include <QChildEvent>
 
 #include "core/store/DataModule.h"
 
@@ -480,6 +483,15 @@ void TfmMain::runStartUp()
 
 bool TfmMain::event(QEvent *e)
 {
+    // Nothing of the screen is drawn over the striped cover while a payment runs or a paid sale
+    // waits under it: a control made or raised under it (a tile's count badge, the keys drawn
+    // again) puts the cover back on top. (The language switch's short cover is left alone: the
+    // keys' focus is found again under it.)
+    if (e->type() == QEvent::ChildAdded) {
+        static_cast<QChildEvent *>(e)->child()->installEventFilter(this);
+        if (coverHolds())
+            imBack->raise();
+    }
     return takeMainScreenCommand(e, [this](int code) { AfterFormShow(code); }) || QWidget::event(e);
 }
 
@@ -492,6 +504,17 @@ void TfmMain::AfterFormShow(int code)
         && (code == MainCommand::Reload || code == MainCommand::ResetToStart || code == MainCommand::ClearCart)) {
         QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
         return;
+    }
+    // The idle reset closes a cart line's count pad first, and comes once the line that opened
+    // it is done with it (the pad lives as long as that line's touch).
+    if (code == MainCommand::ResetToStart) {
+        if (const auto pads = findChildren<TfmNumbering *>(); !pads.isEmpty()) {
+            for (TfmNumbering *pad : pads)
+                if (pad->isVisible())
+                    pad->done(2);
+            QTimer::singleShot(100, this, [this, code] { AfterFormShow(code); });
+            return;
+        }
     }
     TKioskSettings &k = kioskSettings();
     const bool grid = k.KIOSK_Sale_TYPE == 0;
@@ -622,6 +645,11 @@ void TfmMain::storeAwayLong()
     m_waitVoice->tell(called.isEmpty() ? shownWord("직원을 호출했습니다.", "Staff are called.") : called);
 }
 
+bool TfmMain::coverHolds() const
+{
+    return imBack && imBack->isVisible() && (m_order.paying() || (m_s.checkout && m_s.checkout->saleWaitsForStore()));
+}
+
 void TfmMain::showOverlay()
 {
     if (!imBack) {
@@ -725,6 +753,7 @@ void TfmMain::FormClear()
     imCASH->setEnabled(etc);
     imCREDIT->setEnabled(etc);
     imVorla->setEnabled(etc && (k.useVorla || k.useETCPayUI));
+    imPAYMENT->setEnabled(true); // held off while a resumed order's payment waited for staff
     m_s.devices->clearDevices();
     Image3->setProperty("Tag", 0);
     Image4->setProperty("Tag", 0);
@@ -922,7 +951,12 @@ void TfmMain::Image16Click()
 // A vertical swipe over the cart list scrolls it as the buttons do.
 bool TfmMain::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == SB->viewport()) {
+    if (e->type() == QEvent::ZOrderChange) {
+        if (watched != imBack && watched->parent() == this && coverHolds())
+            imBack->raise();
+        return false;
+    }
+    if (SB && watched == SB->viewport()) {
         if (e->type() == QEvent::MouseButtonPress) {
             m_swipeFrom = static_cast<QMouseEvent *>(e)->position().toPoint();
             m_swiping = true;

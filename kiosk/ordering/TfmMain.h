@@ -160,6 +160,8 @@ protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // The cover is up for a payment under way or a paid sale that waits for the store.
+    bool coverHolds() const;
 
 private:
     ClickLabel *picture(const QString &name, const QRect &r, QWidget *parent = nullptr);

@@ -192,3 +192,20 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
         },
         intent);
 }
+
+qint64 storedApprovalRow(QSqlDatabase db, const QString &posNo, const QString &approvalNo, bool vorla)
+{
+    const QString no = approvalNo.trimmed();
+    if (no.isEmpty())
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(
+        QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE TRS = 'CB' AND TRIM(PASSNO) = ? AND TRIM(CR) = ? AND ")
+        + (vorla ? QStringLiteral("COALESCE(RCVCOD, '') = 'TONG'") : QStringLiteral("COALESCE(RCVCOD, '') <> 'TONG'"))
+        + QStringLiteral(" ORDER BY ISEQ"));
+    q.addBindValue(no);
+    q.addBindValue(posNo.trimmed());
+    if (!q.exec())
+        return -1;
+    return q.next() ? q.value(0).toLongLong() : 0;
+}

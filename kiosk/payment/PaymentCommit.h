@@ -53,3 +53,8 @@ struct ApprovalHold
 qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &adapter, int kind,
                         const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0, qint64 asked = -1,
                         ApprovalHold *hold = nullptr);
+
+// The approval row (VAN, TRS "CB") stored for POS `posNo` under `approvalNo`, of a card network
+// (`vorla` false) or of Vorla: its key, 0 when there is none, -1 when it cannot be read. One
+// approval is stored once, whoever books it.
+qint64 storedApprovalRow(QSqlDatabase db, const QString &posNo, const QString &approvalNo, bool vorla);

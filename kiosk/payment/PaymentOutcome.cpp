@@ -3,11 +3,14 @@
 #include "core/runtime/Log.h"
 #include "core/settings/Language.h"
 
+#include <QLocale>
+
 namespace paymentoutcome {
 
 namespace {
 StaffCall g_call;
 StaffCalled g_called;
+LateCall g_late;
 } // namespace
 
 StaffCall setStaffCall(StaffCall call)
@@ -60,6 +63,26 @@ QString unknownText(bool staffCalled)
 QString waitsForStaff()
 {
     return unknownText(g_called && g_called());
+}
+
+QString lateApprovalWords(const QString &approvalNo, qint64 amount)
+{
+    return QStringLiteral("늦은 승인: %1, %2원").arg(approvalNo.trimmed(), QLocale(QLocale::Korean).toString(amount));
+}
+
+LateCall setLateCall(LateCall call)
+{
+    std::swap(g_late, call);
+    return call;
+}
+
+bool lateApproval(const QString &what, const QString &approvalNo, qint64 amount)
+{
+    const QString reason = what + QLatin1Char(' ') + lateApprovalWords(approvalNo, amount);
+    const bool called = g_late && g_late(reason);
+    SetErrorLog(
+        QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    return called;
 }
 
 } // namespace paymentoutcome

@@ -37,4 +37,15 @@ QString unknownText(bool staffCalled);
 // went out the customer is told so, never asked to call again.
 QString waitsForStaff();
 
+// A charge the kiosk gave up on (no word) that its network approved after all: the words staff
+// read of it ("늦은 승인: 30012345, 9,000원"), on their list and on the staff call.
+QString lateApprovalWords(const QString &approvalNo, qint64 amount);
+// The staff call of such an approval (the staff-call ticket with its sound, the text message
+// where the store set a telephone), installed by the checkout for as long as it runs (empty:
+// none). Gives back the one it replaced.
+using LateCall = std::function<bool(const QString &reason)>;
+LateCall setLateCall(LateCall call);
+// Calls staff at once for a late approval of `what` ("카드", "VORLA"); true when the call went out.
+bool lateApproval(const QString &what, const QString &approvalNo, qint64 amount);
+
 } // namespace paymentoutcome

@@ -522,18 +522,29 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
     const VorlaLibrary *lib = m_lib; // stays loaded for the program's life
     // by its name: the note may outlive the dialog and, unanswered, the program's database
     const QString connection = m_db.connectionName();
-    return [intent, lib, connection](int code) {
+    const bool charge = !CancelGb;
+    const qint64 asked = qint64(std::trunc(GetAmount));
+    return [intent, lib, connection, charge, asked](int code) {
         if (code != kRunEnded)
             return;
         QSqlDatabase db = QSqlDatabase::database(connection, false);
         if (!db.isValid())
             return;
         const QString approval = answerFact(lib, "ApprovalNo");
-        moneyguard::MoneyGuard(db).toStaff(
-            intent, payintent::keyText(QList<QPair<QString, QString>>{
-                                           {QStringLiteral("why"), QStringLiteral("answered after the dialog closed")}}
-                                       + answerFacts(lib)));
+        QString resCd;
+        // a payment the library says was made after all: staff are called to it at once
+        const bool approved =
+            charge && !approval.isEmpty() && tongCodeEnd(lib && lib->value("ResCd", &resCd), resCd) == VanEnd::Approved;
+        QList<QPair<QString, QString>> facts{
+            {QStringLiteral("why"), QStringLiteral("answered after the dialog closed")}};
+        if (approved)
+            facts << qMakePair(QStringLiteral("late"), QStringLiteral("approved"));
+        moneyguard::MoneyGuard(db).toStaff(intent, payintent::keyText(facts + answerFacts(lib)));
         SetErrorLog(QStringLiteral("VORLA: late answer noted on record %1: approval %2").arg(intent).arg(approval));
+        if (approved) {
+            const AnsweredAmount said = readAnsweredAmount(answerFact(lib, "ApprovalAmount"));
+            paymentoutcome::lateApproval(QStringLiteral("VORLA"), approval, said.readable ? said.won : asked);
+        }
     };
 }
 

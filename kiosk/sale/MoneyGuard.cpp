@@ -353,11 +353,13 @@ Ticket MoneyGuard::begin(const Request &request)
     return t;
 }
 
-qint64 MoneyGuard::recordForStaff(const Request &request, const QString &why)
+qint64 MoneyGuard::recordForStaff(const Request &request, const QString &why, const QString &facts)
 {
     Intent i = intentOf(request);
     i.state = State::Staff;
     i.result = payintent::keyText({{QStringLiteral("why"), why}});
+    if (!facts.isEmpty())
+        i.result += QLatin1Char(';') + facts;
     const qint64 id = payintent::open(m_db, i);
     if (id > 0)
         SetErrorLog(QStringLiteral("직원확인 필요: ") + why + QLatin1Char(' ')

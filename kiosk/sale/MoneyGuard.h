@@ -152,8 +152,9 @@ public:
     // The same inside the caller's open transaction (it commits with the caller's work).
     Ticket beginIn(QSqlDatabase tx, const Request &request, QString *error = nullptr);
     // An effect already out that was asked without the guard (a points use an order held
-    // when it was given up): written straight to staff with the reason. Returns its id.
-    qint64 recordForStaff(const Request &request, const QString &why);
+    // when it was given up, an approval stored with no record): written straight to staff with
+    // the reason and what is known of it (`facts`, name=value;...). Returns its id.
+    qint64 recordForStaff(const Request &request, const QString &why, const QString &facts = {});
 
     // Adds keys the request learned while it ran; a key already there is replaced.
     bool addKeys(qint64 id, const QString &keys);

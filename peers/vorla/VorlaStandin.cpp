@@ -9,6 +9,7 @@
 //                           the ended run's own answer (without one, an ended run says nothing more)
 //   ended  <code> inside    the same, called back before NfcSendASyncEnd returns (from a thread
 //                           of the library's own that it waits for)
+//   ended  <code> held      the same, once the file "<script>.release" exists (at most 30 s)
 //   endvalue <key> <text>   what GetVorlaData answers for the key once the run was ended (a key
 //                           without one answers as before)
 // Every call, key and value is appended to VORLA_RECORD as a line of TAB-separated fields.
@@ -116,7 +117,9 @@ void loadScript()
         else if (f[0] == "event" && f.size() >= 3)
             g_events.push_back({std::atoi(f[1].c_str()), f[2] == "held" ? kHeld : std::atoi(f[2].c_str())});
         else if (f[0] == "ended" && f.size() >= 3)
-            g_endEvents.push_back({std::atoi(f[1].c_str()), f[2] == "inside" ? kInside : std::atoi(f[2].c_str())});
+            g_endEvents.push_back({std::atoi(f[1].c_str()), f[2] == "inside" ? kInside
+                                                            : f[2] == "held" ? kHeld
+                                                                             : std::atoi(f[2].c_str())});
         else if (f[0] == "endvalue" && f.size() >= 3)
             g_endValues[f[1]] = f[2];
     }

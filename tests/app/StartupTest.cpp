@@ -207,6 +207,32 @@ TEST(StartupTest, StopWhileWaitingForTheStoreEndsTheKioskAtOnce)
     EXPECT_FALSE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요")));
 }
 
+// A stop (SIGTERM from the service) during the start-up on a day that is open: the kiosk ends
+// through its shutdown and says nothing wrong (the store still answers what the day is).
+TEST(StartupTest, StopDuringTheStartUpSaysNothingWrong)
+{
+    KioskFolder k;
+    const QString trace = k.runtime.filePath(QStringLiteral("startup.trace"));
+    QProcess p;
+    k.start(p, 120000, {QStringLiteral("KIOSK_STARTUP_TRACE=") + trace});
+    // the store is open and the master-data loader shows (it stands a few seconds)
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile f(trace);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("step 5 Vorla daily job");
+        },
+        120000))
+        << qPrintable(k.log());
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(finish(p, 60000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("kiosk ended"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("개점되지 않았습니다"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("GetOpenStatus"))) << qPrintable(log);
+}
+
 TEST(StartupTest, CashLinkDownIsReportedAfterSixChecksAndStartUpGoesOn)
 {
     KioskFolder k;

@@ -1,6 +1,7 @@
 #include "CheckoutScreenFixture.h"
 #include "support/CaseName.h"
 #include "support/Finger.h"
+#include "support/Visibility.h"
 #include "support/WaitUntil.h"
 #include "support/TestWaitClock.h"
 
@@ -922,7 +923,7 @@ TEST_F(CheckoutPathsTest, TheButtonsOfTheScreenReachTheirPaths)
         b->setEnabled(true);
         b->show();
         b->raise();
-        fingerTouch(b);
+        fingerTouchWhenFree(b); // once the last touch's cover is down: nothing is touched through it
     }
     EXPECT_EQ(dialogs->calls, (QStringList{"cash 8000 0", "card 0 8000"}));
 }
@@ -1385,6 +1386,12 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
         co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
+    // said at once, as a pay touch would say it, and no pay key is offered
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
+    ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key (it stands a little beyond the edge)
+    EXPECT_FALSE(w->imPAYMENT->isEnabled());
+    if (const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR"); !dir.isEmpty())
+        w->grab().save(dir + QStringLiteral("/resumed-order-waiting-for-staff.png"));
     for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{
              [&] { co->imCREDITClick(w->imCREDIT); }, [&] { co->imVorlaClick(nullptr); }, [&] { co->PayPrePhis(); },
              [&] { co->imCASHClick(w->imCASH); }}) {
@@ -1408,6 +1415,9 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
               QStringList{QStringLiteral("8000|30012345|%1").arg(out.rowKey)});
     EXPECT_TRUE(dialogs->calls.isEmpty());
     EXPECT_EQ(openOrders(), 0);
+    // the next customer has the pay key
+    addItem(1, 1);
+    EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
 }
 
 // Notes the acceptor took after the last count on record (the kill came between the machine's

@@ -39,6 +39,10 @@
 #include "support/TestWaitClock.h"
 #include "core/settings/Settings.h"
 #include "manager/ManagerEntry.h"
+#include "manager/sales/PaymentChecks.h"
+#include "manager/sales/TfmMNG03.h"
+#include "manager/sales/UnsettledPaymentsScreen.h"
+#include "adapters/KsnetAdapter.h"
 #include "manager/TfmManage.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SaleSave.h"
@@ -47,9 +51,13 @@
 #include "support/FirebirdServer.h"
 #include "support/StoreOnServer.h"
 #include "core/runtime/Clock.h"
+#include "core/devices/VoicePrompt.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
+#include <QLineEdit>
+#include <QTreeWidget>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -175,8 +183,9 @@ struct DialogsShown : QObject
 
 struct NoDevices : NullKioskDevices
 {
-    QStringList sms; // the text messages sent
-    void PlayVoice(int) override {}
+    QStringList sms;   // the text messages sent
+    QList<int> voices; // the voices played
+    void PlayVoice(int n) override { voices << n; }
     bool SMS_MSG_Send(const QString &text) override
     {
         sms << text;
@@ -1261,6 +1270,223 @@ TEST_F(PaymentEndsBase, TheNextCustomerPaysByCardAndByCashAfterAnUnknownCard)
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n"); // 1,000 x 3 and 5,000
     co->imCASHClick(w->imCASH);
     EXPECT_EQ(sales(), 2) << w->lMSG->text().toStdString();
+}
+
+// ---- A charge the kiosk gave up on, approved after all ----
+
+// KSNET's agent approving 30012345 (the request's amount: its answer names none).
+QByteArray ksnetApproval()
+{
+    QByteArray a = "0451\x02";
+    put(a, 6, QStringLiteral("IC"));
+    put(a, 10, QStringLiteral("0210"));
+    put(a, 15, QStringLiteral("DPT0TEST01"));
+    put(a, 42, QStringLiteral("0000"));
+    put(a, 50, QStringLiteral("240305142530"));
+    put(a, 63, QStringLiteral("정상승인"));
+    put(a, 95, QStringLiteral("30012345"));
+    put(a, 144, QStringLiteral("KB국민체크"));
+    put(a, 162, QStringLiteral("신한카드"));
+    put(a, 337, QStringLiteral("9411123456781234"));
+    put(a, 456, QStringLiteral(" "));
+    return a;
+}
+
+// The customer's card or Vorla payment gets no word and the kiosk gives it up; the network's
+// approval comes after that. Staff hear of it at once, in words; their list says it; booking it
+// stores one approval row and one sale.
+class LateApprovals : public PaymentEndsBase
+{
+protected:
+    void SetUp() override
+    {
+        PaymentEndsBase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        folder.write(QStringLiteral("libksnetcomm.so"), StandinProgramFolder::readFile(builtFile(KSNET_STANDIN)));
+        language(0);
+        kioskSettings().CAUTION_CALL_TEL = QStringLiteral("01012345678");
+    }
+    void TearDown() override
+    {
+        ksnetClient().setCallTimeLimit(180000);
+        ksnetClient().setAbortGrace(5000);
+        PaymentEndsBase::TearDown();
+    }
+    NoDevices &devices() const { return static_cast<NoDevices &>(*screenDevices); }
+    // The words of the staff-call tickets that reached the kitchen, in turn.
+    QStringList tickets() const
+    {
+        QStringList out;
+        for (const ReceivedFrame &f : server.frames())
+            if (const QString t = cp949::decode(f.payloadBytes); t.contains(QStringLiteral("키오스크에서 호출")))
+                out << t;
+        return out;
+    }
+    QStringList approvalRows() const
+    {
+        return tdb.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ"));
+    }
+    // Staff open their list, read the record and book it with the number already in its field.
+    void staffBook(const QString &words)
+    {
+        StaffSaleHooks hooks;
+        hooks.sell = [this] { return co->sellStaffSettled(); };
+        hooks.papers = [this](bool print) { co->finishStaffSale(print); };
+        UnsettledPaymentsScreen screen(nullptr, co->database(), nullptr, hooks);
+        screen.show();
+        ASSERT_TRUE(waitExposed(&screen));
+        ASSERT_EQ(screen.lstItems->count(), 1);
+        screen.lstItems->setCurrentRow(0);
+        EXPECT_TRUE(screen.lstItems->item(0)->text().contains(words)) << screen.lstItems->item(0)->text().toStdString();
+        EXPECT_TRUE(customerSees(screen.lblFacts, 14));
+        EXPECT_TRUE(screen.lblFacts->text().contains(words)) << screen.lblFacts->text().toStdString();
+        render(&screen, QStringLiteral("late approval on staff list ") + words.left(8));
+        EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("30012345"));
+        ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
+        fingerTouch(screen.btnFirst);
+        if (screen.papersPending()) {
+            ASSERT_TRUE(customerCanTouch(screen.btnSecond, 14));
+            fingerTouch(screen.btnSecond); // no papers
+        }
+        EXPECT_EQ(screen.lstItems->count(), 0) << screen.lblResult->text().toStdString();
+        screen.close();
+    }
+};
+
+// KSNET: the agent approves after the kiosk gave the call up. The approval lands on the charge's
+// record ("늦은 승인: 30012345, 8,000원" on staff's list, a staff-call ticket, the staff-call voice
+// and the text message), staff book that stored row (no second row), the sale is made once and
+// the sales list cancels it at the network. Fails where the late approval is stored on its own
+// (only a text message), and staff's booking stores a second row.
+TEST_F(LateApprovals, AKsnetApprovalAfterTheGiveUpIsBookedOnceAndCancelledFromTheSalesList)
+{
+    settings().VANGB = 1;
+    ksnetClient().setCallTimeLimit(300);
+    ksnetClient().setAbortGrace(50); // the agent answers only once the test lets it, after the give-up
+    QByteArray script;
+    for (int n = 0; n < 2; ++n) { // the charge, then the sales list's cancellation
+        QByteArray escaped;
+        for (const char c : ksnetApproval())
+            escaped += (c == '\\' || c == '\n' || c == '\r' || c == 0)
+                           ? "\\x" + QByteArray::number(uchar(c), 16).rightJustified(2, '0')
+                           : QByteArray(1, c);
+        script += "1|0|" + escaped + '\n';
+    }
+    folder.write(QStringLiteral("libksnetcomm.script"), script);
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\n");
+    server.clear();
+    int voicesBefore = 0;
+    QTimer ended; // the request runs in its own loop: its end is looked for from a timer inside it
+    bool asking = false;
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image3");
+            } else if (auto *card = qobject_cast<TfmCREDIT_01 *>(d)) {
+                QObject::connect(&ended, &QTimer::timeout, card, [&, card] {
+                    asking = asking || card->isApproving();
+                    if (!asking || card->isApproving())
+                        return;
+                    ended.stop();
+                    QApplication::processEvents();
+                    // given up: the customer reads that staff are called; the agent's approval comes now
+                    EXPECT_EQ(card->lMSG->text().toStdString(), std::string(kKorean.notConfirmedCalled));
+                    EXPECT_TRUE(approvalRows().isEmpty());
+                    EXPECT_TRUE(waitUntil([&] { return tickets().size() == 1; })); // the unknown outcome's call
+                    voicesBefore = int(devices().voices.size());
+                    folder.write(QStringLiteral("libksnetcomm.release"), "1");
+                    touch(card, "Image2");
+                });
+                ended.start(20);
+            }
+        });
+        touchPay();
+    }
+    EXPECT_EQ(sales(), 0);
+    ASSERT_TRUE(waitUntil([&] { return tickets().size() == 2; })) << tickets().join('|').toStdString();
+    const QString words = QStringLiteral("늦은 승인: 30012345, 8,000원");
+    EXPECT_TRUE(tickets().last().contains(words)) << tickets().last().toStdString();
+    EXPECT_TRUE(devices().voices.mid(voicesBefore).contains(Voice::ErrorCallStaff));
+    EXPECT_EQ(devices().sms.last(), QStringLiteral("1키오스크 카드 ") + words);
+    EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
+    bool read = false;
+    const QList<payintent::Intent> listed = paychecks::waitingForStaff(co->database(), QStringLiteral("1"), &read);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(paychecks::rowText(listed.first()).contains(words)) << paychecks::rowText(listed.first()).toStdString();
+
+    staffBook(words);
+    EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT S.CREDIT, S.RECVAMT FROM HSALETOTAL S JOIN VAN V ON V.ISEQ = S.REGSEQ")),
+              QStringList{QStringLiteral("8000|0")});
+
+    // the sales list: the sale, cancelled at the network
+    TfmMNG03 list(nullptr, co->database());
+    list.show();
+    ASSERT_TRUE(waitExposed(&list));
+    ASSERT_EQ(list.rows().size(), 1);
+    list.LV->setCurrentItem(list.LV->topLevelItem(0));
+    list.cancelServices.message = [](const QString &, int) { return QStringLiteral("mrOK"); };
+    ASSERT_TRUE(customerCanTouch(list.BitBtn16));
+    {
+        ModalAnswers watch([](QWidget *) {}); // the card dialog in cancel mode runs by itself
+        fingerTouch(list.BitBtn16);
+    }
+    EXPECT_TRUE(waitUntil([&] { return approvalRows().size() == 2; }));
+    EXPECT_EQ(approvalRows(),
+              (QStringList{QStringLiteral("CB|30012345|000008000|1"), QStringLiteral("CD|30012345|000008000|")}));
+    EXPECT_TRUE(paychecks::waitingForStaff(co->database(), QStringLiteral("1")).isEmpty());
+}
+
+// Vorla: the customer closes the Vorla screen before any answer, the library says nothing to
+// the end within its wait; its approval comes after. On the record, staff told at once, booked
+// as one approval row and one sale.
+TEST_F(LateApprovals, AVorlaApprovalAfterTheScreenClosedIsBookedOnce)
+{
+    const QString paid = QString::fromUtf8(kVorlaSaleAnswer)
+                             .replace(QStringLiteral("ApprovalAmount\t22000"), QStringLiteral("ApprovalAmount\t8000"))
+                             .replace(QStringLiteral("event\t1000\t20\n"), QString())
+                         + QStringLiteral("ended\t1000\theld\n");
+    folder.write(QStringLiteral("vorla.txt"), cp949::encode(paid));
+    TestWaitClock clock; // the wait for the end's answer passes when the test moves it
+    TfmTong::setEndAnswerClock(&clock);
+    const auto realClock = qScopeGuard([] { TfmTong::setEndAnswerClock(nullptr); });
+    QTimer limit;
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        if (clock.wakeAt >= 0)
+            clock.advanceTo(clock.wakeAt);
+    });
+    limit.start(5);
+    server.clear();
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image4");
+            } else if (auto *tong = qobject_cast<TfmTong *>(d)) {
+                EXPECT_TRUE(
+                    waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
+                touch(tong, "SpeedButton1");
+            }
+        });
+        touchPay();
+    }
+    limit.stop();
+    ASSERT_EQ(sales(), 0);
+    ASSERT_TRUE(waitUntil([&] { return tickets().size() == 1; })) << tickets().join('|').toStdString();
+    const int voicesBefore = int(devices().voices.size());
+
+    folder.write(QStringLiteral("vorla.txt.release"), QByteArray());
+    ASSERT_TRUE(waitUntil([&] { return tickets().size() == 2; })) << tickets().join('|').toStdString();
+    const QString words = QStringLiteral("늦은 승인: 30012345, 8,000원");
+    EXPECT_TRUE(tickets().last().contains(QStringLiteral("VORLA ") + words)) << tickets().last().toStdString();
+    EXPECT_TRUE(devices().voices.mid(voicesBefore).contains(Voice::ErrorCallStaff));
+    EXPECT_TRUE(approvalRows().isEmpty());
+
+    staffBook(words);
+    EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
+    EXPECT_EQ(sales(), 1);
 }
 
 // ---- A paid order whose sale the store refuses ----

@@ -193,6 +193,43 @@ TEST_F(ApprovalWithoutSale, StaffCancelTheApprovalAtTheNetworkAndTheRecordCloses
     EXPECT_FALSE(asked(2));
 }
 
+// An approval row that nothing names (a late answer no run waited for, stored on its own): staff's
+// list shows it, booking it takes that very row (no second one), and the kiosk cancels it.
+TEST_F(ApprovalWithoutSale, AnApprovalRowNothingNamesIsListedBookedAsItStandsAndCancelled)
+{
+    ASSERT_TRUE(paychecks::decide(store.db(), payintent::byId(store.db(), charge), paychecks::Decision::NotCharged).ok);
+    ASSERT_TRUE(store.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, CR, PASSNO, SALEDATE, TOTAMOUNT, MONTHDIV, "
+                                          "TERMNO) VALUES (41, 'CB', '1', '30012345', '20240630100041', '000012000', "
+                                          "'00', 'T1')")));
+    script({{1, niceApproval(QStringLiteral("77009999"))}});
+    UnsettledPaymentsScreen screen(nullptr, store.db(), [](const QString &, int) {});
+    screen.show();
+    ASSERT_TRUE(waitExposed(&screen));
+    ASSERT_EQ(screen.lstItems->count(), 1);
+    screen.lstItems->setCurrentRow(0);
+    EXPECT_TRUE(screen.lstItems->item(0)->text().startsWith(u("신용카드 결제")))
+        << screen.lstItems->item(0)->text().toStdString();
+    for (const char *say : {"승인번호 30012345", "12,000원", "판매도, 취소도"})
+        EXPECT_TRUE(screen.lblFacts->text().contains(u(say))) << say << " not in:\n"
+                                                              << screen.lblFacts->text().toStdString();
+    EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("30012345"));
+    ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
+    fingerTouch(screen.btnFirst); // 승인됨
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO FROM VAN")),
+              QStringList{QStringLiteral("41|CB|30012345")});
+
+    // now an approval with no sale: the kiosk cancels it at the network
+    ASSERT_EQ(screen.lstItems->count(), 1);
+    screen.lstItems->setCurrentRow(0);
+    EXPECT_TRUE(screen.lstItems->item(0)->text().contains(u("판매 없는 승인")));
+    ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
+    fingerTouch(screen.btnFirst); // 승인취소
+    EXPECT_EQ(store.rows(QStringLiteral("SELECT TRS, PASSNO, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("CB|30012345|1"), QStringLiteral("CD|77009999|")}));
+    EXPECT_EQ(screen.lstItems->count(), 0);
+    EXPECT_TRUE(paychecks::waitingForStaff(store.db(), QStringLiteral("1")).isEmpty());
+}
+
 // Refused by the network (and, in a second case, no word at all): the record keeps its
 // approval standing. A refusal leaves it listed with the network's words; no word leaves the
 // cancellation's unknown outcome on the list in its place, sent once and never again.

@@ -119,7 +119,9 @@ TEST_F(StaffSalePapersTest, ThePapersPrintWhenStaffChooseWithTheWordTheTimeAndTh
     approve();
     // sold at once, nothing printed: staff are asked on their screen
     EXPECT_EQ(sales(), 1);
-    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGNO FROM HSALETOTAL")), QStringList{w("8000|30012345")});
+    // nothing received in cash, as in every card sale
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CREDIT, REGNO, RECVAMT FROM HSALETOTAL")),
+              QStringList{w("8000|30012345|0")});
     EXPECT_TRUE(printedIfAny().isEmpty());
     ASSERT_TRUE(screen->papersPending());
     ManagerFixture::saveScreen(screen.get(), QStringLiteral("unsettled-payments-papers"));

@@ -129,8 +129,11 @@ void ClickLabel::setPicture(const QPixmap &pixmap, const QString &fallbackText)
     if (!fallbackText.isNull()) {
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);
-        setStyleSheet(QStringLiteral("background:#5a4636; color:white; border:2px solid #d9a441;"
-                                     "border-radius:8px; font-weight:bold; font-size:20px;"));
+        // a key that is off looks off, as its picture would (drawn grey)
+        setStyleSheet(
+            QStringLiteral("ClickLabel { background:#5a4636; color:white; border:2px solid #d9a441;"
+                           "border-radius:8px; font-weight:bold; font-size:20px; }"
+                           "ClickLabel:disabled { background:#3b3029; color:#8c8178; border-color:#6b5a3c; }"));
         setText(fallbackText);
     }
 }

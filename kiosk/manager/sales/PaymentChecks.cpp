@@ -13,11 +13,13 @@
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
 #include "payment/LoginCheck.h"
+#include "payment/PaymentCommit.h"
 #include "payment/prepaid/PrepaidRow.h"
 #include "core/store/StoreTransaction.h"
 #include "core/text/Particle.h"
 
 #include <QLocale>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -137,6 +139,47 @@ VanRow staffVanRow(const Intent &i, bool cancellation, const QString &no, const 
     return row;
 }
 
+// An approval row already stored that staff book for the record: false (with staff's words)
+// when it is another payment's already (a sale's, an open order's, another record's) or
+// cancelled.
+bool approvalRowFree(QSqlDatabase &d, const Intent &i, qint64 key, const QString &no, QString *why)
+{
+    QSqlQuery q(d);
+    q.prepare(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM VAN WHERE ISEQ = ? AND COALESCE(STRS, '') = '1') "
+                       "+ (SELECT COUNT(*) FROM HSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM WHSALETOTAL WHERE REGSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM HTABLE_SUB WHERE CARDSEQ = ? AND POSNO = ?) "
+                       "+ (SELECT COUNT(*) FROM PAY_INTENT WHERE ROWKEY = ? AND ID <> ? AND KIND IN ('CARD', 'VORLA') "
+                       "AND TRIM(STATE) = 'DONE') FROM RDB$DATABASE"));
+    const int pos = i.posNo.toInt();
+    for (const QVariant &v : {QVariant(key), QVariant(key), QVariant(pos), QVariant(key), QVariant(pos), QVariant(key),
+                              QVariant(pos), QVariant(key), QVariant(i.id)})
+        q.addBindValue(v);
+    bool taken = true;
+    if (q.exec() && q.next())
+        taken = q.value(0).toInt() > 0;
+    else {
+        *why = q.lastError().text();
+        return false;
+    }
+    // ... or booked by staff for another record
+    QSqlQuery o(d);
+    o.prepare(QStringLiteral("SELECT ID, RESULT FROM PAY_INTENT WHERE ID <> ? AND RESULT CONTAINING 'row='"));
+    o.addBindValue(i.id);
+    if (!o.exec()) {
+        *why = o.lastError().text();
+        return false;
+    }
+    while (!taken && o.next())
+        taken = payintent::keyValue(o.value(1).toString(), QStringLiteral("row")).trimmed().toLongLong() == key;
+    if (!taken)
+        return true;
+    *why = QStringLiteral("승인번호 %1 승인은 이미 다른 결제로 기록되어 있거나 취소되었습니다. 번호를 확인하세요.")
+               .arg(no);
+    return false;
+}
+
 Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, const QString &approvalTime)
 {
     const QString no = approvalNo.trimmed();
@@ -179,6 +222,20 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
             key = insertPrepaidRow(d, a, why);
             noSale();
             return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
+        }
+        // one approval is stored once: the row already stored under its number at this network (a
+        // late approval's own above all) is booked as it stands
+        const qint64 stored = storedApprovalRow(d, i.posNo, no, i.kind == Kind::Vorla);
+        if (stored < 0) {
+            *why = QStringLiteral("승인 기록을 읽지 못했습니다");
+            return false;
+        }
+        if (stored > 0) {
+            if (!approvalRowFree(d, i, stored, no, why))
+                return false;
+            key = stored;
+            noSale();
+            return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
         }
         VanRow row = staffVanRow(i, false, no, now);
         SqlApprovalStore store(d, true);
@@ -419,8 +476,79 @@ ApprovalToCancel approvalToCancel(const Intent &i)
     return a;
 }
 
+namespace {
+
+// Approval rows of this POS stored with no sale, no open order, no cancellation and no record
+// naming them (a late answer no run waited for): each is given a record for staff, so the money
+// is listed, booked and given back as any other approval. False when they cannot be read.
+bool recordLoneApprovals(QSqlDatabase db, const QString &posNo)
+{
+    const int pos = posNo.trimmed().toInt();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "SELECT V.ISEQ, V.PASSNO, V.SALEDATE, V.TOTAMOUNT, COALESCE(V.RCVCOD, ''), V.TERMNO, V.MONTHDIV FROM VAN V "
+        "WHERE V.TRS = 'CB' AND COALESCE(V.STRS, '') <> '1' AND TRIM(V.CR) = ? "
+        "AND NOT EXISTS (SELECT 1 FROM HSALETOTAL S WHERE S.REGSEQ = V.ISEQ AND S.POSNO = ?) "
+        "AND NOT EXISTS (SELECT 1 FROM WHSALETOTAL S WHERE S.REGSEQ = V.ISEQ AND S.POSNO = ?) "
+        "AND NOT EXISTS (SELECT 1 FROM HTABLE_SUB T WHERE T.CARDSEQ = V.ISEQ AND T.POSNO = ?) "
+        "AND NOT EXISTS (SELECT 1 FROM PAY_INTENT P WHERE P.ROWKEY = V.ISEQ AND P.KIND IN ('CARD', 'VORLA')) "
+        "ORDER BY V.ISEQ"));
+    q.addBindValue(posNo.trimmed());
+    q.addBindValue(pos);
+    q.addBindValue(pos);
+    q.addBindValue(pos);
+    if (!q.exec())
+        return false;
+    struct Lone
+    {
+        qint64 key;
+        QString no, when, terminal, months;
+        qint64 amount;
+        bool vorla;
+    };
+    QList<Lone> lone;
+    while (q.next())
+        lone << Lone{q.value(0).toLongLong(),
+                     q.value(1).toString().trimmed(),
+                     q.value(2).toString().trimmed(),
+                     q.value(5).toString().trimmed(),
+                     q.value(6).toString().trimmed(),
+                     q.value(3).toString().trimmed().toLongLong(),
+                     q.value(4).toString().trimmed() == QLatin1String("TONG")};
+    if (lone.isEmpty())
+        return true;
+    // rows staff booked with no sale are named in their record's result
+    QSqlQuery named(db);
+    if (!named.exec(QStringLiteral("SELECT RESULT FROM PAY_INTENT WHERE RESULT CONTAINING 'row='")))
+        return false;
+    QSet<qint64> rows;
+    while (named.next())
+        rows << payintent::keyValue(named.value(0).toString(), QStringLiteral("row")).trimmed().toLongLong();
+    moneyguard::MoneyGuard guard(db);
+    for (const Lone &l : lone) {
+        if (rows.contains(l.key))
+            continue;
+        moneyguard::Request r = moneyguard::Request::forThing(
+            {moneyguard::Thing::Sale, {}}, l.vorla ? moneyguard::Effect::VorlaCharge : moneyguard::Effect::CardCharge,
+            l.amount, l.vorla ? QStringLiteral("VORLA") : QStringLiteral("VAN%1").arg(settings().VANGB),
+            payintent::keyText({{QStringLiteral("request"), QStringLiteral("approval")},
+                                {QStringLiteral("terminal"), l.terminal},
+                                {QStringLiteral("months"), QString::number(l.months.toInt())}}));
+        r.posNo = posNo.trimmed();
+        r.rowKey = l.key;
+        guard.recordForStaff(r, QStringLiteral("approval stored with no record"),
+                             payintent::keyText({{QStringLiteral("approval"), l.no},
+                                                 {QStringLiteral("date"), l.when},
+                                                 {QStringLiteral("row"), QString::number(l.key)}}));
+    }
+    return true;
+}
+
+} // namespace
+
 QList<Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok)
 {
+    const bool lonesRead = recordLoneApprovals(db, posNo);
     bool read = false;
     QList<Intent> out = payintent::awaitingStaff(db, posNo, &read);
     QSqlQuery q(db);
@@ -448,7 +576,7 @@ QList<Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok)
             out << i;
     }
     if (ok)
-        *ok = read;
+        *ok = read && lonesRead;
     return out;
 }
 

@@ -53,7 +53,9 @@ bool orderGone(QSqlDatabase db, const payintent::Intent &intent);
 // unknown: that record stands for it on the list).
 bool approvalWithoutSale(const payintent::Intent &intent);
 // Staff's list: every record that blocks anything (payintent::awaitingStaff), then every
-// approval with no sale that is not cancelled yet. `ok` false on a database error.
+// approval with no sale that is not cancelled yet. An approval row stored with no sale, open
+// order, cancellation or record naming it is first given a record of its own for staff (listed
+// with the rest). `ok` false on a database error.
 QList<payintent::Intent> waitingForStaff(QSqlDatabase db, const QString &posNo, bool *ok = nullptr);
 
 // The network of a record by its name as staff know it ("VAN3" -> "NICE", "CASH" -> the
@@ -86,7 +88,9 @@ struct Outcome
     bool orderPaid = false; // Approved: the key went into this kiosk's open order, now paid
 };
 
-// Writes the decision and settles the record. Approved needs a non-empty approval number; a
+// Writes the decision and settles the record. Approved needs a non-empty approval number; an
+// approval already stored under that number at the record's network (a late approval's own row)
+// is booked as it stands, never stored a second time (refused when it is another payment's); a
 // charge approved for the kiosk's open order (still stored under the record's stamp) gets the
 // row's key in that order, so the resume completes the sale. A record already settled (by
 // another kiosk's manager, or twice) changes nothing.

@@ -4,8 +4,10 @@
 #include "manager/sales/PaymentChecks.h"
 
 #include "adapters/VanNetworks.h"
+#include "adapters/VanTypes.h"
 #include "core/settings/Settings.h"
 #include "core/text/Particle.h"
+#include "payment/PaymentOutcome.h"
 #include "payment/vorla/VorlaApproval.h"
 
 #include <QDateTime>
@@ -56,6 +58,26 @@ bool kioskActs(const Intent &i)
 bool waitsForReversal(const Intent &i)
 {
     return kioskActs(i) && i.kind == Kind::Card && !cancelRequest(i) && i.keys.contains(QLatin1String("ref."));
+}
+
+// A charge given up with no word that its network approved after all: the answer is on the
+// record (and, for a card, its approval row stored).
+bool approvedLate(const Intent &i)
+{
+    return fact(i, "late") == QLatin1String("approved") && !fact(i, "approval").isEmpty();
+}
+
+// An approval row found stored with nothing that names it, given a record for staff.
+bool loneApproval(const Intent &i)
+{
+    return fact(i, "why") == QLatin1String("approval stored with no record");
+}
+
+// "늦은 승인: 30012345, 9,000원"
+QString lateWords(const Intent &i)
+{
+    const AnsweredAmount said = readAnsweredAmount(fact(i, "answered"));
+    return paymentoutcome::lateApprovalWords(fact(i, "approval"), said.readable ? said.won : i.amount);
 }
 
 // Where the money went to be asked: the network by its name; a pay-out or acceptance is the
@@ -203,9 +225,27 @@ QStringList knowledge(const Intent &i)
         known << QStringLiteral("이 기록은 손상되었습니다: %1. 키오스크는 이 기록으로 아무것도 하지 않았습니다.")
                      .arg(damageText(i));
         unknown << QStringLiteral("돈이 오갔는지, 얼마가 오갔는지 모릅니다.");
+    } else if (loneApproval(i)) {
+        known << QStringLiteral("%1의 승인 (승인번호 %2, %3%4)이 저장되어 있으나 판매도, 취소도, 이 승인을 기다리는 "
+                                "기록도 없습니다.")
+                     .arg(net, approvalNo, amount,
+                          approvalTime.isEmpty() ? QString()
+                                                 : QStringLiteral(", 승인일시 %1").arg(timeText(approvalTime)));
+        known << QStringLiteral(
+            "승인됨을 누르면 저장된 이 승인을 판매 없는 승인으로 기록하고, 그 뒤 취소할 수 있습니다.");
+        unknown << QStringLiteral("어느 주문의 결제였는지 모릅니다.");
     } else if (isCharge(i) && !cancelRequest(i)) {
         known << QStringLiteral("%1에 %2에 %3 %4 요청을 보냈습니다.").arg(asked, net, amount, what(i));
-        if (why.startsWith(QLatin1String("approved another amount"))) {
+        if (approvedLate(i)) {
+            known << QStringLiteral("키오스크가 답을 기다리다 그만둔 뒤 %1의 답이 왔습니다: %2%3.")
+                         .arg(net, lateWords(i),
+                              approvalTime.isEmpty() ? QString()
+                                                     : QStringLiteral(" (승인일시 %1)").arg(timeText(approvalTime)));
+            known << (fact(i, "row").toLongLong() > 0
+                          ? QStringLiteral("이 승인은 저장되어 있습니다: 승인됨을 누르면 저장된 이 승인으로 결제를 "
+                                           "기록합니다 (다시 저장하지 않습니다).")
+                          : QStringLiteral("승인됨을 누르면 이 승인번호로 결제를 기록합니다."));
+        } else if (why.startsWith(QLatin1String("approved another amount"))) {
             known << QStringLiteral("%1의 답: 요청한 금액이 아닌 %2 승인%3.")
                          .arg(net, wonText(fact(i, "answered").toLongLong()),
                               approvalNo.isEmpty() ? QString() : QStringLiteral(" (승인번호 %1)").arg(approvalNo));
@@ -501,7 +541,12 @@ QString rowText(const Intent &i)
     QString target = text::forWhat(i);
     target = target.left(target.indexOf(QStringLiteral(" (주문 ")) >= 0 ? target.indexOf(QStringLiteral(" (주문 "))
                                                                         : target.size());
-    return QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
+    const QString line =
+        QStringLiteral("%1 · %2 · %3 · %4").arg(text::what(i), target, text::wonText(i.amount), timeText(i.created));
+    // what a late answer said stands on the line itself
+    if (text::approvedLate(i) && i.state == payintent::State::Staff)
+        return line + QStringLiteral(" · ") + text::lateWords(i);
+    return line;
 }
 
 // An approval booked with no sale: what is known, and what staff do to give the money back.

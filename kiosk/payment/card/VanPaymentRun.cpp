@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "adapters/AdapterCommon.h"
 #include "payment/PaymentCommit.h"
+#include "payment/PaymentOutcome.h"
 #include "sale/MoneyGuard.h"
 #include "sale/OpenOrder.h"
 
@@ -233,6 +234,51 @@ void VanPaymentRun::keepLateCancel(int kind, int cancelledKey, qint64 intent) co
     m_adapter->keepForLateAnswer(late);
 }
 
+// A charge given up at its time limit may still be approved (KSNET): the late approval is stored
+// on its own (no order's key: staff book it, with this very row) and goes onto this run's
+// record with its number and amount, and staff are called at once. An approval already stored
+// under its number (staff booked it meanwhile) is not stored again. A late refusal ends the
+// record: nothing was charged.
+void VanPaymentRun::keepLateCharge(const VanRequest &request, qint64 intent) const
+{
+    VanLateRun late;
+    QSqlDatabase db = m_db;
+    const int kind = request.kind;
+    const qint64 asked = request.total;
+    const QString posNo = m_ctx.CurPosNO;
+    late.store = [db, kind, intent, asked, posNo](const std::function<int(ApprovalStore &)> &save, const VanAnswer &a) {
+        const bool card = isCardKind(kind);
+        const AnsweredAmount said = readAnsweredAmount(a.amount);
+        const qint64 won = said.readable ? said.won : asked;
+        qint64 key = card ? storedApprovalRow(db, posNo, a.approvalNo, false) : 0;
+        if (key <= 0)
+            key = commitPayment(
+                db, OpenOrderRef{}, card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,
+                [&](ApprovalStore &store, QString *) { return qint64(save(store)); },
+                [&](const QString &error) {
+                    vancommon::RejectingStore lost(error);
+                    save(lost);
+                },
+                0);
+        QList<QPair<QString, QString>> facts{{QStringLiteral("why"), QStringLiteral("approved late")},
+                                             {QStringLiteral("late"), QStringLiteral("approved")},
+                                             {QStringLiteral("approval"), a.approvalNo.trimmed()},
+                                             {QStringLiteral("date"), a.dateTime.trimmed()},
+                                             {QStringLiteral("answered"), QString::number(won)}};
+        if (key > 0)
+            facts << qMakePair(QStringLiteral("row"), QString::number(key));
+        moneyguard::MoneyGuard(db).toStaff(intent, payintent::keyText(facts), key > 0 ? key : 0);
+        paymentoutcome::lateApproval(card ? QStringLiteral("카드") : QStringLiteral("현금영수증"), a.approvalNo, won);
+        return int(key);
+    };
+    late.ended = [db, intent](bool answered, const QString &message) {
+        if (answered)
+            moneyguard::MoneyGuard(db).settleLate(intent, payintent::State::Refused,
+                                                  (QStringLiteral("refused late: ") + message).left(200));
+    };
+    m_adapter->keepForLateAnswer(late);
+}
+
 void VanPaymentRun::keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result,
                                 const QString &why) const
 {
@@ -282,6 +328,8 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         return result;
     if (isCancelKind(kind))
         keepLateCancel(kind, cancelledKey, intent);
+    else
+        keepLateCharge(request, intent);
     const bool sent = send(kind);
     // the answer read once: its end, the record, the row and the sale all go by it
     const VanVerdict verdict = m_adapter->verdict(kind);

@@ -95,6 +95,7 @@ private:
     // with `result` set (an earlier request of the same approval or order decides).
     bool guardLetsAsk(const VanRequest &request, VanRunResult &result, qint64 *intent) const;
     void keepLateCancel(int kind, int cancelledKey, qint64 intent) const;
+    void keepLateCharge(const VanRequest &request, qint64 intent) const;
     // A request that got no word back: its record stays of unknown outcome, `result` says so.
     void keepUnknown(const VanRequest &request, int cancelledKey, qint64 intent, VanRunResult &result,
                      const QString &why = {}) const;

@@ -272,50 +272,28 @@ TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
     }
 }
 
-// The agent answers after the call was given up: the approval is stored, logged masked and
-// handed to the waiting dialog, or, with no dialog left, reported to the store by SMS.
+// The agent answers after the call was given up and no run kept what its answer is to do: the
+// approval is stored, logged masked and reported to the store by SMS.
 TEST_F(KsnetTest, AnApprovalAnsweredAfterTheTimeLimitIsNeverDropped)
 {
-    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)},
-                                      {1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
-    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\nlate\n");
+    folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
+    folder.write(QStringLiteral("libksnetcomm.cues"), "1325,late\n");
     client.setCallTimeLimit(200);
     client.setAbortGrace(50); // the stand-in answers only once the test lets it, after the call was given up
-    const auto release = [this] { folder.write(QStringLiteral("libksnetcomm.release"), "1"); };
     // the outlets as the program hands them to every network at start-up
     QStringList alarms;
     setVanLateOutlets({.store = [this] { return std::make_unique<SqlApprovalStore>(db.db()); },
                        .alarm = [&alarms](const QString &text) { alarms << text; }});
-    struct Handed
-    {
-        int kind, key;
-        VanAnswer answer;
-    };
-    QList<Handed> handed;
 
-    // a dialog still waits
-    client.late.dialog = [&handed](int kind, const VanAnswer &a, int key) { handed.append({kind, key, a}); };
-    EXPECT_FALSE(run(Standins2::request(kCardApproval)));
-    EXPECT_TRUE(handed.isEmpty());
-    release();
-    ASSERT_TRUE(waitUntil([&] { return !handed.isEmpty(); }));
-    EXPECT_EQ(handed.first().key, 1);
-    EXPECT_TRUE(handed.first().answer.approved);
-    EXPECT_EQ(handed.first().answer.approvalNo, QStringLiteral("30012345"));
-    EXPECT_TRUE(alarms.isEmpty());
-
-    // nobody waits any more
-    client.late.dialog = nullptr;
     EXPECT_FALSE(run(Standins2::request(kCardApproval)));
     EXPECT_TRUE(alarms.isEmpty());
-    release();
+    folder.write(QStringLiteral("libksnetcomm.release"), "1");
     ASSERT_TRUE(waitUntil([&] { return !alarms.isEmpty(); }));
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("30012345"))) << alarms.first().toStdString();
     EXPECT_TRUE(alarms.first().contains(QStringLiteral("60000")));
-    EXPECT_EQ(handed.size(), 1);
 
     EXPECT_EQ(db.rows(QStringLiteral("SELECT ISEQ, TRS, PASSNO, TOTAMOUNT FROM VAN ORDER BY ISEQ")),
-              (QStringList{QStringLiteral("1|CB|30012345|000060000"), QStringLiteral("2|CB|30012345|000060000")}));
+              QStringList{QStringLiteral("1|CB|30012345|000060000")});
     const QString log = folder.todaysLog();
     EXPECT_TRUE(log.contains(QStringLiteral("승인=30012345 카드=") + maskSensitive(Standins2::kCard)));
     EXPECT_FALSE(log.contains(Standins2::kCard));

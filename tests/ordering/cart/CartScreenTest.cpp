@@ -495,6 +495,41 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     EXPECT_EQ(order.record().PAY_AMT, 2500);
 }
 
+// The striped cover over the order screen (a payment under way, a paid sale that waits for the
+// store): nothing of the screen under it shows through, whatever the screen draws again while it
+// is up (its keys and tiles drawn again, as in another language; the cart read back by a resume
+// with its lines and the tiles' count badges). The keys above it (language, staff call) stay.
+TEST_F(CartScreenTest, NothingShowsThroughTheCover)
+{
+    open();
+    touch(1);
+    touch(2);
+    touch(2);
+    std::vector<RestoredLine> lines;
+    for (const CartLine &l : cart->model.lines())
+        lines.push_back({l, {}});
+    w->order().setPaying(true); // the cover of a payment under way
+    w->showOverlay();
+    w->FormCreate(true); // the screen drawn again, as in another language
+    cart->clearCart();
+    ASSERT_EQ(cart->loadLines(lines), int(lines.size()));
+    QApplication::processEvents();
+    ASSERT_TRUE(w->imBack->isVisible());
+    if (const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR"); !dir.isEmpty())
+        w->grab().save(dir + QStringLiteral("/order-screen-under-the-cover.png"));
+    const QRect cover(w->imBack->mapTo(w, QPoint()), w->imBack->size());
+    QStringList through;
+    for (QWidget *x : w->findChildren<QWidget *>()) {
+        if (x->window() != w || x == w->imBack || w->imBack->isAncestorOf(x) || !x->isVisible())
+            continue;
+        const QRect r(x->mapTo(w, QPoint()), x->size());
+        if (!r.isEmpty() && cover.contains(r) && customerSees(x))
+            through << visibility::describe(x);
+    }
+    EXPECT_TRUE(through.isEmpty()) << through.join(QLatin1Char('\n')).toStdString();
+    w->order().setPaying(false);
+}
+
 // The order clear and the watchdog through the devices of the running kiosk (TKioskDevices
 // over the start-up's own objects).
 class KioskDevicesTest : public CartScreenTest
@@ -578,6 +613,45 @@ TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
         w->Timer2.stop(); // the idle entry the reset starts
         EXPECT_EQ(w->lTOTAL->text(), "0");
     }
+}
+
+// A cart line's take-out count pad left open by a customer who walked away: the idle reset
+// closes it and clears the order, as it would on the order screen itself.
+TEST_F(KioskDevicesTest, TheIdleResetClosesALinesCountPad)
+{
+    kioskSettings().TAKEOUT_OPTION = 1;
+    openKiosk();
+    touch(2);
+    touch(2);
+    TfrmMenu *f = cart->frames().at(0);
+    bool padShown = false, rescued = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!padShown && qobject_cast<TfmNumbering *>(QApplication::activeModalWidget())) {
+            padShown = true;
+            // from here on three ticks of 20 ms make the time-out
+            startup->timeOut->tTimeOut.setInterval(20);
+            startup->timeOut->tTimeOut.start();
+        }
+    });
+    watch.start(10);
+    // a pad that stays open fails the test rather than holding it
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (auto *pad = qobject_cast<TfmNumbering *>(QApplication::activeModalWidget())) {
+            rescued = true;
+            pad->done(2);
+        }
+    });
+    rescue.start(int(kWaitLimit.count()));
+    step(f, 170); // the take-out count: the pad opens, and this touch ends once it is closed
+    rescue.stop();
+    EXPECT_TRUE(padShown);
+    EXPECT_FALSE(rescued) << "the pad outlived the idle reset";
+    EXPECT_TRUE(waitUntil([&] { return cart->model.lines().empty(); })) << "not reset";
+    w->Timer2.stop(); // the idle entry the reset starts
+    EXPECT_EQ(w->lTOTAL->text(), "0");
 }
 
 // A touched tile's frame turns black and the highlight timer's tick gives it its colour back.
