@@ -258,8 +258,8 @@ TEST_P(ChargeReversalStaff, WhatTheRestartCannotReverseIsLeftToStaff)
                             .arg(QLatin1String(c.said))),
                   1);
     EXPECT_EQ(sold(), 0);
-    // the record with staff blocks a second charge of the order
-    run(QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3"), {}, {}, QStringLiteral("payment refused"));
+    // the record with staff blocks a second charge of the order: resumed, it offers no pay key
+    run({}, {}, {}, QStringLiteral("a payment of it waits for staff, no pay key"));
     EXPECT_FALSE(folder.hasRequest(kJtnet, c.reversalSent ? 3 : 2));
     EXPECT_EQ(sold(), 0);
 }
