@@ -68,6 +68,9 @@
 
 namespace {
 
+// The log line of a resumed order whose payment waits for staff: its pay key is off.
+const QString kNoPayKey = QStringLiteral("a payment of it waits for staff, no pay key");
+
 // The programs run: the build's, or (KILL_SWEEP_BIN) a copy of them put aside, so that a long
 // sweep keeps running the programs it started with while the tree is built again.
 const QString kBin = (qEnvironmentVariableIsSet("KILL_SWEEP_BIN") ? qEnvironmentVariable("KILL_SWEEP_BIN")
@@ -539,6 +542,12 @@ private:
         waitFor(
             [&] {
                 QString text = log().mid(before);
+                // a resumed order whose payment waits for staff offers no pay key: the
+                // customer's touch of it finds nothing, which is its refusal
+                if (text.contains(kNoPayKey)) {
+                    ending = QStringLiteral("payment refused, waits for staff");
+                    return true;
+                }
                 if (text.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED"))) {
                     // a cash payment that did not end paid asks no cash receipt: the path is over
                     ending = text.contains(QStringLiteral("FAILED: fmCASH_02/Image4 not found"))
@@ -709,6 +718,8 @@ private:
     // touches of the customer the start itself is all there is to wait for.
     static QString endOf(const QString &log, bool customerTouches)
     {
+        if (log.contains(kNoPayKey))
+            return QStringLiteral("payment refused, waits for staff");
         if (log.contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED")))
             return QStringLiteral("touch failed");
         if (log.contains(QStringLiteral("sale outputs done, order")))
