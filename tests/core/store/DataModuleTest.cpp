@@ -85,6 +85,9 @@ TEST(DataModule, ReconnectsAndLogsAFailedAttemptOncePerOutage)
 {
     TestProgramFolder folder;
     QDir(folder.path()).mkpath(QStringLiteral("database"));
+    // Its own local store: a key Servers.ini leaves out keeps the value read before, which an
+    // earlier test in this process may have pointed at a server.
+    folder.write(QStringLiteral("Servers.ini"), "[POS]\r\nAddress=127.0.0.1\r\nDBPATH=database\r\n");
     TDM dm;
     ASSERT_TRUE(dm.OpenDB());
     const QString file = folder.file(QStringLiteral("database/POS"));
