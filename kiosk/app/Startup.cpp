@@ -271,8 +271,22 @@ bool TKioskStartup::openStore()
     if (TerminationSignals::requested())
         return false;
     SetErrorLog(QStringLiteral("store database not answering after %1 ms").arg(waited.elapsed()));
-    selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText(), storeBoxWaitMs);
-    return false;
+    // A server back while the box stands is taken at once: a paid order or an approval kept on
+    // disk waits for this start, not for the box and the service's next one.
+    bool answered = false;
+    const auto storeBack = [&] {
+        if (TerminationSignals::requested())
+            return false;
+        dm.DB = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QString::fromLatin1(TDM::kConnectionName));
+        answered = dm.OpenDB();
+        return answered;
+    };
+    selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText(), storeBoxWaitMs,
+                          storeBack, storeRetryMs);
+    if (answered)
+        SetErrorLog(QStringLiteral("store database answered while its box stood"));
+    return answered;
 }
 
 namespace {

@@ -57,7 +57,9 @@ public:
 
     // A store that does not answer at start is tried again every `storeRetryMs` for up to
     // `storeWaitMs`, the screen saying so; then the box, which closes itself after
-    // `storeBoxWaitMs`, so that the service starts the program again (tests shorten them).
+    // `storeBoxWaitMs`, so that the service starts the program again (tests shorten them). The
+    // store is still tried every `storeRetryMs` under the box: once it answers, the box goes and
+    // the start goes on.
     int storeWaitMs = 60000;
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;

@@ -655,6 +655,9 @@ void TfmMain::showOverlay()
     if (!imBack) {
         imBack = new ClickLabel(this);
         setHintTag(imBack, QStringLiteral("S_BACK"));
+        // the barrier-free look leaves the cover be: taken for a picture that only decorates, it
+        // would go with the words on it, and the keys under it would answer
+        imBack->setProperty("accessOwn", true);
         imBack->setAutoFillBackground(true);
         imBack->setGeometry(0, Image2->height(), Image2->width(), height() - Image2->height());
         const QPixmap p = pictureExists(img(QStringLiteral("closing.png")))

@@ -15,7 +15,9 @@
 #include "core/store/DataModule.h"
 #include "sale/SaleSave.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -76,6 +78,14 @@ protected:
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             folder.write(QLatin1String(file), f.readAll());
         }
+        // the store's picture of the cover
+        QImage stripes(40, 30, QImage::Format_RGB32);
+        stripes.fill(Qt::darkGray);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        stripes.save(&buffer, "PNG");
+        folder.write(QStringLiteral("image/closing.png"), png);
         if (!fb.start())
             GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
         TestDatabase::closeConnection(tdb.connectionName());
@@ -85,6 +95,7 @@ protected:
         kioskSettings().CURRENT_LANGUAGE = GetParam();
         LoadLanguage(GetParam(), 0);
         accessSettings().Use = true;
+        accessSettings().Contrast = true; // the demo store's look, whose pictures of decoration go
         if (realVoice()) {
             heardVoice = std::make_unique<HeardVoice>();
             if (const QString why = heardVoice->start(); !why.isEmpty())
@@ -149,7 +160,9 @@ protected:
         ASSERT_TRUE(stopped);
         o.onStep = nullptr;
         co->setSaleOptions(o);
+        QApplication::processEvents(); // the mode's look laid on what the touch showed
         ASSERT_TRUE(w->lCoverWords && customerSees(w->lCoverWords));
+        EXPECT_FALSE(customerCanTouch(w->imPAYMENT));
     }
     // The test's time moves to `to` in steps of 5 s: the paid sale's tries, the data module's
     // reconnection every 10 s, the clock the waiting words are said on. `step` is told each

@@ -189,6 +189,37 @@ TEST(StartupTest, StoreServerThatComesUpLaterGivesTheFirstScreenWithoutATouch)
     EXPECT_FALSE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요")));
 }
 
+// The store's server comes back while the box after the attempts stands (a kiosk killed in an
+// outage and started again by its service): the box goes at once and the kiosk reaches its first
+// screen, with no touch, not waiting out the box and the service's next start.
+TEST(StartupTest, StoreServerBackWhileTheBoxStandsGivesTheFirstScreenAtOnce)
+{
+    FirebirdServer server;
+    if (!server.start())
+        GTEST_SKIP() << qPrintable(server.error());
+    KioskFolder k;
+    ASSERT_TRUE(server.writeServersIni(k.folder.path(), k.folder.path() + QStringLiteral("/database/")));
+    server.stop();
+
+    QProcess p;
+    // a box that would stand far longer than any start of the server
+    k.start(p, 1000,
+            {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=1500"),
+             QStringLiteral("KIOSK_STORE_RETRY_MS=500"), QStringLiteral("KIOSK_STORE_BOX_WAIT_MS=3600000")});
+    const QString box = QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요");
+    ASSERT_TRUE(k.waitForLog(box, 120000)) << qPrintable(k.log());
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+
+    ASSERT_TRUE(finish(p, 300000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_EQ(log.count(box), 1) << qPrintable(log);
+    EXPECT_GT(log.indexOf(QStringLiteral("store database answered while its box stood")), log.indexOf(box))
+        << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("message box closed by itself")));
+}
+
 // A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as
 // through its shutdown, not after the wait and the box.
 TEST(StartupTest, StopWhileWaitingForTheStoreEndsTheKioskAtOnce)

@@ -46,7 +46,8 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
     return QMessageBox::StandardButton(box.exec());
 }
 
-void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs)
+void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs,
+                           const std::function<bool()> &goneWhen, int askEveryMs)
 {
     SetErrorLog(text);
     tellMessageListener(text);
@@ -61,6 +62,20 @@ void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const Q
         closedByItself = true;
         box.done(QMessageBox::Ok);
     });
+    QTimer ask;
+    if (goneWhen) {
+        ask.setInterval(std::max(1, askEveryMs));
+        QObject::connect(&ask, &QTimer::timeout, &box, [&] {
+            ask.stop(); // an ask may take a while: the next one counts from its end
+            if (goneWhen()) {
+                SetErrorLog(QStringLiteral("message box closed: what it told of is over"));
+                box.done(QMessageBox::Ok);
+            } else {
+                ask.start();
+            }
+        });
+        ask.start();
+    }
     box.exec();
     if (closedByItself)
         SetErrorLog(QStringLiteral("message box closed by itself after %1 ms").arg(closeAfterMs));

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 // The one way to show a plain platform message box (database failure at start-up, the exit
 // dialog's questions). Logs the text and returns the button touched.
 QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
@@ -10,8 +12,11 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
                                             QWidget *parent = nullptr);
 
 // A notice with OK that closes itself after `closeAfterMs` when no one touches it: a box that
-// ends the program must not hold it when no one is there to read it.
-void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs);
+// ends the program must not hold it when no one is there to read it. With `goneWhen`, asked
+// every `askEveryMs` while the box stands, it also closes as soon as that answers true (what it
+// told of is over).
+void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs,
+                           const std::function<bool()> &goneWhen = {}, int askEveryMs = 1000);
 
 // Test hook: when KIOSK_TEST_MSGBOX is set ("OK", "Cancel", "Yes" or "No"), every message
 // box logs its text and returns that answer at once without showing anything.
