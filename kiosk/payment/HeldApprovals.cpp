@@ -478,6 +478,18 @@ bool HeldApprovals::holdPointsSaving(const QString &posNo, int key, const PointT
     return true;
 }
 
+QList<qint64> HeldApprovals::dropPointsUse(const QString &orderStamp) const
+{
+    QList<qint64> dropped;
+    for (const Entry &e : pending())
+        if (e.kind == Entry::Kind::PointsUse && !orderStamp.isEmpty() && e.orderStamp.left(14) == orderStamp.left(14)) {
+            SetErrorLog(QStringLiteral("held points use undone at the service, not stored: ") + heldFacts(e));
+            files(*this).release(e.file);
+            dropped << e.intent;
+        }
+    return dropped;
+}
+
 int HeldApprovals::flush(QSqlDatabase db) const
 {
     int left = 0;

@@ -73,6 +73,10 @@ public:
     // store could not take it. False (logged) when the file could not be written.
     bool holdPointsSaving(const QString &posNo, int key, const PointTransaction &t, int saleAmount,
                           const QString &saleOrigin, int pseq, const QString &error) const;
+    // The points or coupon use of the order stamped `orderStamp` was undone at the service while
+    // it was still held: its file goes, so it never reaches the store. The records of the uses let
+    // go (their record ids).
+    QList<qint64> dropPointsUse(const QString &orderStamp) const;
     // Stores every held approval on `db` as above. Returns how many stay held.
     int flush(QSqlDatabase db) const;
 

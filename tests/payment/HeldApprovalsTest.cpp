@@ -237,6 +237,22 @@ TEST_F(HeldApprovalsTest, APointsUseAndACouponAloneGoInWithTheOrdersHeader)
     EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("1")});
 }
 
+// The customer undid the use at the service (the chooser's back key) while it still waited on the
+// disk: it never goes into the store, and its record is named for settling.
+TEST_F(HeldApprovalsTest, APointsUseUndoneAtTheServiceBeforeItIsStoredNeverGoesIn)
+{
+    HeldApprovals here;
+    const qint64 use = askCharge(moneyguard::Effect::PointsUse);
+    const PointTransaction t = pointsUse();
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, orderUse(), &t, use, QStringLiteral("away")));
+    EXPECT_TRUE(here.dropPointsUse(QStringLiteral("20240315123500")).isEmpty()) << "another order's";
+    EXPECT_EQ(here.dropPointsUse(kStamp), QList<qint64>{use});
+    EXPECT_FALSE(here.holdsOrder(kStamp));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT POINTSEQ, POINTAMT FROM HTABLE_SUB")), QStringList{QStringLiteral("0|0")});
+}
+
 // A points saving made at a sale's completion while the store was away: its row and the sale's
 // mark go in once the store answers, once; it never holds an order's sale.
 TEST_F(HeldApprovalsTest, APointsSavingGoesInWithItsSalesMark)

@@ -398,3 +398,14 @@ bool usedFromDisk(QSqlDatabase db, const QString &posNo, const QString &orderSta
             return true;
     return false;
 }
+
+int orderPointSeq(QSqlDatabase db, const OpenOrderRef &order)
+{
+    if (order.isNone())
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT POINTSEQ FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ?"));
+    q.addBindValue(order.posNo.trimmed().toInt());
+    q.addBindValue(order.tableNo);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
+}

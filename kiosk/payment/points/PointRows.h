@@ -88,6 +88,9 @@ int earlierPointCancelRow(QSqlDatabase db, int pointSeq);
 // order: nothing. False (logged) when it could not be written.
 bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &use);
 
+// The key of the use row the open order's header holds (POINTSEQ), 0 when none or unreadable.
+int orderPointSeq(QSqlDatabase db, const OpenOrderRef &order);
+
 // The POS number as hPTAPPR keeps it: CurPosNO, 1 when it is not a number.
 int pointRowPosNo();
 
