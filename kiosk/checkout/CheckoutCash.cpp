@@ -10,6 +10,7 @@
 #include "checkout/CheckoutSteps.h"
 #include "checkout/SaleOutputs.h"
 #include "payment/cash/CashKeyRefusals.h"
+#include "payment/points/PointRows.h"
 #include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "core/store/BusinessDay.h"
@@ -259,10 +260,13 @@ bool CashCheckout::completeResumed()
     const bool cashReceipt = !rec.CASH_APPR_NO.isEmpty();
     const int notesTaken = 10000 * rec.INPUT_10000 + 5000 * rec.INPUT_5000 + 1000 * rec.INPUT_1000;
     const bool notes = notesTaken > 0 && notesTaken >= due;
-    // Points and coupons that pay it all, whose sale the store refused: the completion without a
-    // dialog, as when first paid. (Found so at a start, it is the customer's to finish.)
-    if (m_steps.unsaved().waiting() && due > 0 && rec.ACCEPT_AMT <= 0 && rec.pointUseAmount() >= rec.PAY_AMT
-        && !(card || prepaid || notes)) {
+    // Points and coupons that pay it all, whose sale the store refused, or whose use the store
+    // took only from the kiosk's disk (the sale waited for it before a stop): the completion
+    // without a dialog, as when first paid. (Otherwise found so at a start, it is the customer's
+    // to finish.)
+    if (due > 0 && rec.ACCEPT_AMT <= 0 && rec.pointUseAmount() >= rec.PAY_AMT && !(card || prepaid || notes)
+        && (m_steps.unsaved().waiting()
+            || usedFromDisk(m_steps.store().database(), settings().CurPosNO, rec.ORDER_TIME))) {
         SetErrorLog(QStringLiteral("FirstAction: order %1 paid by points and coupons, completed").arg(rec.ORDER_TIME));
         if (InactivityTimer *t = InactivityTimer::current())
             t->tTimeOut.stop();

@@ -4,6 +4,7 @@
 #include <QChildEvent>
 
 #include "core/store/DataModule.h"
+#include "payment/HeldApprovals.h"
 
 #include "access/AccessMode.h"
 #include "access/ListRows.h"
@@ -616,6 +617,15 @@ bool TfmMain::orderingPaused() const
 
 void TfmMain::storeAnswerChanged(bool answers)
 {
+    // What the outside world did while the store was away and the kiosk kept on its disk (a
+    // points saving made at a sale's completion, a use or approval of the open order) goes in
+    // as soon as the store answers, not only at the next resume or start (after this signal's
+    // own work, on the screen's thread).
+    if (answers)
+        QTimer::singleShot(0, this, [] {
+            if (DM && DM->storeAnswers())
+                HeldApprovals().flush(DM->DB);
+        });
     // a payment under way tells its own outcome on its own screen, as does a paid order whose
     // sale waits for the store on its cover
     if (m_order.paying() || m_s.checkout->saleWaitsForStore())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "adapters/ApprovalRows.h"
+#include "core/store/OrderRecord.h"
 #include "core/store/VorlaRecord.h"
+#include "payment/points/PointRows.h"
 #include "payment/prepaid/PrepaidRow.h"
 #include "sale/OrderPaymentKey.h"
 
@@ -10,8 +12,9 @@
 #include <QString>
 
 // Approvals of an open order's charge (a card or cash receipt at any network, a Vorla payment,
-// the meals of a prepaid card)
-// that the store could not take when the network made them
+// the meals of a prepaid card, a points or coupon use at the membership service), and a points
+// saving at a sale's completion,
+// that the store could not take when the network or service made them
 // (its server away, the connection lost): the network has the customer's money, so the row is
 // written at once to a file of its own on the kiosk's disk (HeldFiles) with what it needs to be
 // stored later — the order it pays (its POS, table and stamp), the header column of its key and
@@ -25,14 +28,23 @@ public:
     struct Entry
     {
         // the rows: a card approval's `van`, a cash receipt's `receipt`, a Vorla payment's `van`
-        // with its `vorla` row, a prepaid card's `prepaid`
-        enum class Kind { Card, CashReceipt, Vorla, Prepaid };
+        // with its `vorla` row, a prepaid card's `prepaid`; a points or coupon use's `points`
+        // (its row, none for a coupon alone) with the order's `use`; a points saving's `points`
+        // with the sale it marks (no order, no record: the sale is made already)
+        enum class Kind { Card, CashReceipt, Vorla, Prepaid, PointsUse, PointsSaving };
         QString file;
         Kind kind = Kind::Card;
         VanRow van;
         CashReceiptRow receipt;
         TRec vorla;
         PrepaidApproval prepaid;
+        PointTransaction points;
+        bool pointsRow = true; // PointsUse: the use has its row ("02"); false: a coupon alone
+        TORDER_REC_AMT use;    // PointsUse: what the open order's header keeps of the use
+        int pointsKey = 0;     // PointsSaving: the order's use row it joins (0: a key of its own)
+        int saleAmount = 0;    // PointsSaving: the sale's amount (the row's POINT)
+        QString saleOrigin;    // PointsSaving: the sale's business date ...
+        int salePseq = 0;      // ... and bill sequence, which its row's key marks
         int cancelledKey = 0;
         OpenOrderRef order;
         QString orderStamp; // the open order's ORDER_TIME: the key goes to that order only
@@ -50,6 +62,21 @@ public:
     QList<Entry> pending() const;
     // An approval of the order stamped `orderStamp` is held: its sale waits for it to be stored.
     bool holdsOrder(const QString &orderStamp) const;
+    // Holds the points or coupon use of the open order `order` (its record `intent`), as the
+    // use dialog's store could not take it: `t` its transaction (none: a coupon alone), `use`
+    // the order's record with the use. False (logged) when it is not the kiosk's open order with a
+    // stamp and a record, or the file could not be written.
+    bool holdPointsUse(const OpenOrderRef &order, const TORDER_REC_AMT &use, const PointTransaction *t, qint64 intent,
+                       const QString &error) const;
+    // Holds the saving row of a points saving made at the completion of the sale `saleOrigin`
+    // `pseq` (of `saleAmount`) on POS `posNo`, under the order's use key `key` (0: its own), as the
+    // store could not take it. False (logged) when the file could not be written.
+    bool holdPointsSaving(const QString &posNo, int key, const PointTransaction &t, int saleAmount,
+                          const QString &saleOrigin, int pseq, const QString &error) const;
+    // The points or coupon use of the order stamped `orderStamp` was undone at the service while
+    // it was still held: its file goes, so it never reaches the store. The records of the uses let
+    // go (their record ids).
+    QList<qint64> dropPointsUse(const QString &orderStamp) const;
     // Stores every held approval on `db` as above. Returns how many stay held.
     int flush(QSqlDatabase db) const;
 

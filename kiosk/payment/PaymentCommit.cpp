@@ -113,7 +113,7 @@ bool writeKeyOrLeaveIt(QSqlDatabase &db, const OpenOrderRef &order, PaymentKeyCo
 } // namespace
 
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column, const PaymentRowWriter &write,
-                     const PaymentStoreFailed &failed, qint64 intent)
+                     const PaymentStoreFailed &failed, qint64 intent, const QString &settled)
 {
     StoreTransaction t(db);
     if (!t.began()) {
@@ -138,8 +138,8 @@ qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColum
     }
     QString why;
     if (intent > 0
-        && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done, QStringLiteral("stored"), key,
-                                                &why))
+        && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done,
+                                                settled.isEmpty() ? QStringLiteral("stored") : settled, key, &why))
         SetErrorLog(QStringLiteral("결제기록 %1 정리실패, 결제자료는 저장: ").arg(intent) + why);
     if (!t.commit()) {
         failed(t.errorText());

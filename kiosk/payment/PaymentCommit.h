@@ -30,10 +30,11 @@ using PaymentStoreFailed = std::function<void(const QString &error)>;
 //    committed without it and the failure logged (a charged approval is never lost).
 //  - The commit fails: rolled back, `failed` is called, 0 returned.
 //  - `intent` (not 0): the request's intent record is settled as answered, with the row's key,
-//    in the same transaction; when it cannot be, the row is committed all the same (logged).
+//    in the same transaction, its result `settled` ("stored" when empty); when it cannot be, the
+//    row is committed all the same (logged).
 // Returns the row's key.
 qint64 commitPayment(QSqlDatabase db, const OpenOrderRef &order, PaymentKeyColumn column, const PaymentRowWriter &write,
-                     const PaymentStoreFailed &failed, qint64 intent = 0);
+                     const PaymentStoreFailed &failed, qint64 intent = 0, const QString &settled = {});
 
 // Asked of a charge of an open order: an approval the store cannot take is held on the kiosk's
 // disk until it can (payment/HeldApprovals) rather than shown as a failed store; `orderStamp`

@@ -17,6 +17,7 @@
 #include "core/settings/PointService.h"
 #include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
+#include "payment/HeldApprovals.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/PointTimers.h"
@@ -483,8 +484,16 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
 int TfmCOMPLETE_01::PointSave(int key, const QString &transNo, const QString &saveAmt, const QString &memberId,
                               const QString &saleNo, const QString &balance, const QString &date, const QString &time)
 {
-    return ::PointSave(m_s.db, key, {transNo, saveAmt, memberId, saleNo, balance, date, time}, m_order.record().PAY_AMT,
-                       businessDay().SALEORIGIN, m_order.record().PSEQ);
+    const PointTransaction t{transNo, saveAmt, memberId, saleNo, balance, date, time};
+    QString error;
+    const int stored =
+        ::PointSave(m_s.db, key, t, m_order.record().PAY_AMT, businessDay().SALEORIGIN, m_order.record().PSEQ, &error);
+    // The saving stands at the service: a store that cannot take its row gets it from the
+    // kiosk's disk once it answers (the engine's words to the log only).
+    if (stored <= 0)
+        HeldApprovals().holdPointsSaving(settings().CurPosNO, key, t, m_order.record().PAY_AMT,
+                                         businessDay().SALEORIGIN, m_order.record().PSEQ, error);
+    return stored;
 }
 
 void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringList &sl, const QStringList &slCasino)

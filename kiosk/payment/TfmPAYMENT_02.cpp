@@ -10,7 +10,9 @@
 #include "core/web/MemberService.h"
 #include "core/settings/PointService.h"
 #include "core/devices/VoicePrompt.h"
+#include "payment/HeldApprovals.h"
 #include "payment/points/PointRows.h"
+#include "sale/MoneyGuard.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/TfmPOINTUSE_01.h"
 
@@ -368,6 +370,13 @@ int TfmPAYMENT_02::PointSaveCancel(const QString &transNo, const QString &apprGb
                                    const QString &useAmt, const QString &memberNo, const QString &saleNo,
                                    const QString &balance, const QString &date, const QString &time)
 {
-    return ::PointSaveCancel(m_s.db, m_order.record().POINTSEQ, apprGb, transNo, saveAmt, useAmt, memberNo, saleNo,
-                             balance, date, time, m_s.order);
+    // A use the store could not take waits on the kiosk's disk: undone at the service, it never
+    // goes in (its record says so where the store answers, else staff see it at the start). One
+    // the store took from the disk since has its key in the order's header only.
+    for (const qint64 intent : HeldApprovals().dropPointsUse(m_order.record().ORDER_TIME))
+        moneyguard::MoneyGuard(m_s.db).settle(intent, payintent::State::Refused,
+                                              QStringLiteral("undone at the service before it was stored"));
+    const int key = m_order.record().POINTSEQ > 0 ? m_order.record().POINTSEQ : orderPointSeq(m_s.db, m_s.order);
+    return ::PointSaveCancel(m_s.db, key, apprGb, transNo, saveAmt, useAmt, memberNo, saleNo, balance, date, time,
+                             m_s.order);
 }

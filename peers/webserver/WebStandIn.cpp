@@ -219,16 +219,31 @@ void WebStandIn::respond(QTcpSocket *socket, const RecordedRequest &request)
                                                  : ScriptedAnswer::text("not found", 404);
     if (a.silent)
         return;
-    const bool headOnly = request.method == "HEAD";
     if (a.delayMs > 0) {
         QPointer<QTcpSocket> guard(socket);
-        QTimer::singleShot(a.delayMs, this, [guard, a, headOnly] {
-            if (guard && guard->state() == QAbstractSocket::ConnectedState)
-                send(guard, a, headOnly);
+        QTimer::singleShot(a.delayMs, this, [this, guard, request, a] {
+            if (guard)
+                sendWhenLet(guard, request, a);
         });
         return;
     }
-    send(socket, a, headOnly);
+    sendWhenLet(socket, request, a);
+}
+
+void WebStandIn::sendWhenLet(QTcpSocket *socket, const RecordedRequest &request, const ScriptedAnswer &a)
+{
+    if (a.heldWhile && a.heldWhile()) {
+        QPointer<QTcpSocket> guard(socket);
+        QTimer::singleShot(50, this, [this, guard, request, a] {
+            if (guard)
+                sendWhenLet(guard, request, a);
+        });
+        return;
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    send(socket, a, request.method == "HEAD");
+    emit answered(request);
 }
 
 void WebStandIn::send(QTcpSocket *socket, const ScriptedAnswer &a, bool headOnly)

@@ -38,6 +38,8 @@ struct ScriptedAnswer
     int delayMs = 0;             // answer this late
     bool silent = false;         // never answer (the connection stays open)
     qint64 announcedLength = -1; // Content-Length to announce; above body size = cut short
+    // while this says so (asked every 50 ms), the answer waits (after `delayMs`); empty: never
+    std::function<bool()> heldWhile;
 
     ScriptedAnswer &addHeader(const QByteArray &name, const QByteArray &value)
     {
@@ -80,11 +82,14 @@ public:
 
 signals:
     void requestReceived(const RecordedRequest &request);
+    // the answer to `request` went out on a connection still open (not for a silent answer)
+    void answered(const RecordedRequest &request);
 
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void respond(QTcpSocket *socket, const RecordedRequest &request);
+    void sendWhenLet(QTcpSocket *socket, const RecordedRequest &request, const ScriptedAnswer &a);
     static void send(QTcpSocket *socket, const ScriptedAnswer &a, bool headOnly);
 
     QTcpServer m_server;

@@ -131,6 +131,8 @@ const QString kNoSaleStanding = QStringLiteral(
     "V.ISEQ)");
 
 const QString kPrepaid = QStringLiteral("prepaid");
+// While this file is there, the membership service stand-in holds its answer to a points use.
+const QString kPointsUseHold = QStringLiteral("answers/mem_json/m_saves_io.asp.hold");
 // The next customer's order: the second tile of the first group (the first is the meal-card
 // class item in the prepaid runs).
 const QString kNextOrder = QStringLiteral("300:hint:F_MENU#2");
@@ -271,11 +273,14 @@ public:
         // the cash receipt question is asked after a cash payment only where it is not switched off
         set(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("dspCashR"),
             m_setting == QLatin1String("cashreceipt") ? "0" : "1");
-        if (m_setting == QLatin1String("points")) {
+        if (path.answer == moneypaths::Answer::Points || m_setting == QLatin1String("points")) {
             for (const auto &a : kMemberAnswers) {
                 QDir(m_dir.path()).mkpath(QStringLiteral("answers/mem_json"));
                 write(QStringLiteral("answers/") + QString::fromLatin1(a.path), a.answer);
             }
+            // the use's answer held until the run lets it go
+            if (path.away.at == moneypaths::Moment::PointsUse)
+                write(kPointsUseHold, {});
             const quint16 webPort = unusedPort();
             m_web.setStandardOutputFile(file(QStringLiteral("web.record")));
             m_web.start(kBin + QStringLiteral("kiosk-webserver"),
@@ -453,12 +458,15 @@ private:
         };
         const int notes = count("IN "), payouts = count("CMD $04");
         const qsizetype calls = sweepnet::calls(m_network, m_dir.path()).size();
+        auto pointsUses = [&] { return read(QStringLiteral("web.record")).count(" /mem_json/m_saves_io.asp?"); };
+        const qsizetype uses = pointsUses();
         const bool came = waitFor(
             [&] {
                 switch (away.at) {
                 case moneypaths::Moment::CardRequest: return sweepnet::calls(m_network, m_dir.path()).size() > calls;
                 case moneypaths::Moment::NoteCounted: return count("IN ") > notes;
                 case moneypaths::Moment::PayoutAsked: return count("CMD $04") > payouts;
+                case moneypaths::Moment::PointsUse: return pointsUses() > uses;
                 default: return true;
                 }
             },
@@ -475,8 +483,14 @@ private:
         m_stopMs = gone.elapsed();
         // the times of the outage count from the store gone
         gone.restart();
-        bool answered = away.at != moneypaths::Moment::CardRequest;
+        bool answered = away.at != moneypaths::Moment::CardRequest && away.at != moneypaths::Moment::PointsUse;
         auto answer = [&] {
+            answered = true;
+            if (away.at == moneypaths::Moment::PointsUse) {
+                // the membership service's held answer let go
+                QFile::remove(file(kPointsUseHold));
+                return;
+            }
             // the held card answer let go: the network's newest request
             const QString client = QString::fromLatin1(m_network.base);
             int last = 0;
@@ -586,11 +600,14 @@ private:
         QString retry;
         if (stored.value(0).toInt() == 0)
             retry = stored.value(1).toInt() > 0 ? pay : touches;
-        // An open order that already holds its points use is offered no second one: the
-        // customer pays the rest by card.
-        if (m_path.name == QLatin1String("points") && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
+        // An open order that already holds its points use is offered no second one, nor one whose
+        // use waits for staff (a kill before the service's answer): the customer pays the rest by
+        // card.
+        if (m_path.answer == moneypaths::Answer::Points && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
             && number(QStringLiteral("SELECT (SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02') - "
-                                     "(SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04') FROM RDB$DATABASE"))
+                                     "(SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04') + (SELECT COUNT(*) FROM "
+                                     "PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE IN ('OPEN', 'STAFF')) FROM "
+                                     "RDB$DATABASE"))
                    > 0)
             retry = QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3") + moneypaths::kComplete;
         return retry;

@@ -41,6 +41,7 @@ enum class Moment {
     CardRequest, // the card network has the request (its answer held until `answerMs`)
     NoteCounted, // the cash machine counted a note
     PayoutAsked, // the cash machine was asked to pay out
+    PointsUse,   // the membership service has the points use (its answer held until `answerMs`)
 };
 
 // When the store goes away in a run and for how long: `afterMs` after the moment its server
@@ -48,7 +49,8 @@ enum class Moment {
 // with an outage runs its store on a private Firebird server, and its kill runs kill the kiosk
 // during the outage (at delays swept over it) rather than over the path. `answerMs` after the
 // store stopped the path's outside answer comes: at a card request the network's answer is held
-// until then; a cash machine answering late answers then by itself (kLateAnswerMs). A kill before
+// until then, at a points use the membership service's; a cash machine answering late answers
+// then by itself (kLateAnswerMs). A kill before
 // it leaves the request with no answer on record, which goes to staff at the start as at any kill.
 struct StoreAway
 {
@@ -152,6 +154,10 @@ inline const QString kCashReceiptTouches = QStringLiteral(
 inline const QString kPointsTouches = QStringLiteral(
     "300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;"
     "300:Image19;300:Image5;150:Image23;150:Image29;150:Image29;300:Image18;300:fmPAYMENT_02/Image3");
+// Points with the store away: the chooser stays once the points dialog closed, and the customer
+// pays the rest by card there once ordering goes on.
+inline const QString kPointsAwayTouches =
+    kPointsTouches.left(kPointsTouches.lastIndexOf(QLatin1Char(';'))) + QStringLiteral(";40000:fmPAYMENT_02/Image3");
 // the customer closes the completion screen rather than wait for its countdown
 inline const QString kComplete = QStringLiteral(";300:fmCOMPLETE_01/Image4");
 
@@ -273,6 +279,22 @@ inline const QList<Path> &paths()
                                      kDispense},
          {}, QStringLiteral("late"), checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {},
          kAwayMs, 0, true, {}, 0, {Moment::PayoutAsked, 0, kAwayMs, kLateAnswerMs}},
+        // the store away while the membership service uses the points (the service's answer 10 s
+        // after the store went, or at once): the use is kept on the kiosk's disk and stored with its
+        // record once the store is back (the order's sale waits for it); the customer pays the rest
+        // by card 40 s on, once ordering goes on
+        {QStringLiteral("away-points-service"), QStringLiteral("points, the store away while the service uses them"),
+         Answer::Points, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/points/TfmPOINTUSE_01.cpp"),
+                                     QStringLiteral("payment/TfmPAYMENT_02.cpp")},
+         {}, {}, checkout(QStringLiteral("Image9"), kPointsAwayTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {},
+         kAwayMs, 0, true, {}, 0, {Moment::PointsUse, 0, kAwayMs, 10000}},
+        {QStringLiteral("away-points-approval"), QStringLiteral("points, the store away just before the service's answer"),
+         Answer::Points, 1,
+         kCheckoutCore + QStringList{QStringLiteral("payment/points/TfmPOINTUSE_01.cpp"),
+                                     QStringLiteral("payment/TfmPAYMENT_02.cpp")},
+         {}, {}, checkout(QStringLiteral("Image9"), kPointsAwayTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {},
+         kAwayMs, 0, true, {}, 0, {Moment::PointsUse, 0, kAwayMs, 0}},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},

@@ -41,6 +41,31 @@ CashReceiptRow receiptApproval()
     return row;
 }
 
+// The membership service's answer to a use of 1,500 points.
+PointTransaction pointsUse()
+{
+    return {QStringLiteral("TX20240315000055"),
+            QStringLiteral("1,500"),
+            QStringLiteral("G0042"),
+            QStringLiteral("981"),
+            QStringLiteral("3,500"),
+            QStringLiteral("2024-03-15"),
+            QStringLiteral("12:35:10")};
+}
+
+// What the open order's header keeps of that use.
+TORDER_REC_AMT orderUse()
+{
+    TORDER_REC_AMT o;
+    o.ORDER_TIME = kStamp;
+    o.POINT_APPRAMT = 1500;
+    o.MEM_NO = QStringLiteral("G0042");
+    o.MS_NO = QStringLiteral("981");
+    o.POINT_SEQ_NO = QStringLiteral("TX20240315000055");
+    o.fJANAK = QStringLiteral("3,500");
+    return o;
+}
+
 class HeldApprovalsTest : public ::testing::Test
 {
 protected:
@@ -123,6 +148,8 @@ TEST_P(HeldKinds, StoredOnceWithItsKeyAndItsRecordWhenTheStoreTakesIt)
     e.prepaid.amount = 9000;
     e.prepaid.meals = 1;
     e.prepaid.posNo = QStringLiteral("1");
+    e.points = pointsUse();
+    e.use = orderUse();
     ASSERT_TRUE(held.hold(e));
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_AWAY 'away'")));
     ASSERT_TRUE(db.exec(QStringLiteral("CREATE TRIGGER T_AWAY FOR %1 BEFORE INSERT AS BEGIN EXCEPTION E_AWAY; END")
@@ -162,8 +189,101 @@ INSTANTIATE_TEST_SUITE_P(
                       KindCase{"vorla", HeldApprovals::Entry::Kind::Vorla, moneyguard::Effect::VorlaCharge,
                                PaymentKeyColumn::CardSeq, "VAN", "ISEQ", "CARDSEQ", "VAN_VORLA"},
                       KindCase{"prepaid", HeldApprovals::Entry::Kind::Prepaid, moneyguard::Effect::PrepaidCharge,
-                               PaymentKeyColumn::AdvSeq, "HPTAPPR", "REGNO", "ADVSEQ", nullptr}),
+                               PaymentKeyColumn::AdvSeq, "HPTAPPR", "REGNO", "ADVSEQ", nullptr},
+                      KindCase{"pointsUse", HeldApprovals::Entry::Kind::PointsUse, moneyguard::Effect::PointsUse,
+                               PaymentKeyColumn::PointSeq, "HPTAPPR", "REGNO", "POINTSEQ", nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A points use held by the use dialog's own call (the store away): the order's header gets the use
+// with the row's key, and its record settles, in the flush's one transaction; a coupon alone (its
+// stamps refused at the service) has no row: the header and the record, once.
+TEST_F(HeldApprovalsTest, APointsUseAndACouponAloneGoInWithTheOrdersHeader)
+{
+    HeldApprovals here; // the program folder's, where the dialog holds
+    const qint64 use = askCharge(moneyguard::Effect::PointsUse);
+    const PointTransaction t = pointsUse();
+    EXPECT_FALSE(here.holdPointsUse({QStringLiteral("1"), 1}, TORDER_REC_AMT{}, &t, use, QStringLiteral("away")))
+        << "an order without its stamp is never held";
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, orderUse(), &t, use, QStringLiteral("away")));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("포인트 사용 보관")));
+    EXPECT_TRUE(here.holdsOrder(kStamp));
+    EXPECT_FALSE(usedFromDisk(db.db(), QStringLiteral("1"), kStamp));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    // the record says the use came from the disk: its order's sale waited for it
+    EXPECT_TRUE(usedFromDisk(db.db(), QStringLiteral("1"), kStamp));
+    const QString key = db.rows(QStringLiteral("SELECT REGNO FROM HPTAPPR WHERE APPRGB = '02'")).value(0);
+    EXPECT_GT(key.toInt(), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTTRNO FROM HTABLE_SUB")),
+              QStringList{key + QStringLiteral("|1500|TX20240315000055")});
+    EXPECT_EQ(intentRow(use), QStringLiteral("DONE|") + key);
+    EXPECT_FALSE(here.holdsOrder(kStamp));
+
+    const qint64 coupon = askCharge(moneyguard::Effect::PointsUse);
+    TORDER_REC_AMT o = orderUse();
+    o.COUPON_NO = QStringLiteral("CP-7");
+    o.COUPON_APPRAMT = 3000;
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, o, nullptr, coupon, QStringLiteral("away")));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUPONNO, COUPONAMT FROM HTABLE_SUB")),
+              QStringList{QStringLiteral("CP-7|3000")});
+    EXPECT_EQ(intentRow(coupon), QStringLiteral("DONE|0"));
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("1")});
+
+    // held again as if its commit's answer were lost: it only loses its file
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, o, nullptr, coupon, QStringLiteral("away")));
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, orderUse(), &t, use, QStringLiteral("away")));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_TRUE(here.pending().isEmpty());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("1")});
+}
+
+// The customer undid the use at the service (the chooser's back key) while it still waited on the
+// disk: it never goes into the store, and its record is named for settling.
+TEST_F(HeldApprovalsTest, APointsUseUndoneAtTheServiceBeforeItIsStoredNeverGoesIn)
+{
+    HeldApprovals here;
+    const qint64 use = askCharge(moneyguard::Effect::PointsUse);
+    const PointTransaction t = pointsUse();
+    ASSERT_TRUE(here.holdPointsUse({QStringLiteral("1"), 1}, orderUse(), &t, use, QStringLiteral("away")));
+    EXPECT_TRUE(here.dropPointsUse(QStringLiteral("20240315123500")).isEmpty()) << "another order's";
+    EXPECT_EQ(here.dropPointsUse(kStamp), QList<qint64>{use});
+    EXPECT_FALSE(here.holdsOrder(kStamp));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT POINTSEQ, POINTAMT FROM HTABLE_SUB")), QStringList{QStringLiteral("0|0")});
+}
+
+// A points saving made at a sale's completion while the store was away: its row and the sale's
+// mark go in once the store answers, once; it never holds an order's sale.
+TEST_F(HeldApprovalsTest, APointsSavingGoesInWithItsSalesMark)
+{
+    HeldApprovals here;
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HSALETOTAL (POSNO, MJDT, PSEQ) VALUES (1, '20240315', 17)")));
+    PointTransaction t = pointsUse();
+    t.amount = QStringLiteral("450");
+    ASSERT_TRUE(db.exec(QStringLiteral("CREATE EXCEPTION E_AWAY 'away'")));
+    ASSERT_TRUE(
+        db.exec(QStringLiteral("CREATE TRIGGER T_AWAY FOR HPTAPPR BEFORE INSERT AS BEGIN EXCEPTION E_AWAY; END")));
+    QString error;
+    EXPECT_EQ(PointSave(db.db(), 0, t, 9000, QStringLiteral("20240315"), 17, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    ASSERT_TRUE(here.holdPointsSaving(QStringLiteral("1"), 0, t, 9000, QStringLiteral("20240315"), 17, error));
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("포인트 적립 보관")));
+    EXPECT_FALSE(here.holdsOrder(kStamp));
+    EXPECT_EQ(here.flush(db.db()), 1);
+
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TRIGGER T_AWAY")));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_TRUE(here.pending().isEmpty());
+    const QString key = db.rows(QStringLiteral("SELECT REGNO FROM HPTAPPR WHERE APPRGB = '01'")).value(0);
+    EXPECT_GT(key.toInt(), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT BPOINT, POINT FROM HPTAPPR")), QStringList{QStringLiteral("450|9000")});
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT PREGSEQ FROM HSALETOTAL")), QStringList{key});
+
+    ASSERT_TRUE(here.holdPointsSaving(QStringLiteral("1"), 0, t, 9000, QStringLiteral("20240315"), 17, error));
+    EXPECT_EQ(here.flush(db.db()), 0);
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), QStringList{QStringLiteral("1")});
+}
 
 // The commit went through before its answer was lost: the file goes, the row is not stored twice.
 TEST_F(HeldApprovalsTest, AnApprovalAlreadyStoredOnlyLosesItsFile)

@@ -8,6 +8,8 @@
 #include "core/store/DataModule.h"
 #include "payment/PaymentCommit.h"
 #include "core/store/StoreTransaction.h"
+#include "sale/MoneyGuard.h"
+#include "sale/PaymentIntents.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -124,27 +126,85 @@ bool forgetOrderUse(QSqlDatabase &db, const OpenOrderRef &order, QString *error)
     return false;
 }
 
-// Runs `work` in a transaction of its own on `db`; commits, or rolls back and logs.
-bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, QString *)> &work)
+// Runs `work` in a transaction of its own on `db`; commits, or rolls back and logs (the reason
+// also in *failure when given).
+bool inOwnTransaction(QSqlDatabase db, const std::function<bool(QSqlDatabase &, QString *)> &work,
+                      QString *failure = nullptr)
 {
     QString error;
-    StoreTransaction t(db);
-    if (!t.began()) {
-        logPointRowError(t.errorText());
+    auto fail = [&](const QString &why) {
+        logPointRowError(why);
+        if (failure)
+            *failure = why;
         return false;
-    }
+    };
+    StoreTransaction t(db);
+    if (!t.began())
+        return fail(t.errorText());
     if (!work(db, &error)) {
         if (error.isEmpty())
             error = db.lastError().text();
         t.rollback();
-        logPointRowError(error);
-        return false;
+        return fail(error);
     }
     // a refused commit is rolled back there, so nothing stays open holding the rows
     if (t.commit())
         return true;
-    logPointRowError(t.errorText());
+    return fail(t.errorText());
+}
+
+// What the open order's header keeps of its points or coupon use, written on `db` (inside the
+// caller's transaction). A none order: nothing.
+bool orderUseIn(QSqlDatabase &db, const OpenOrderRef &order, const TORDER_REC_AMT &o, QString *error)
+{
+    if (order.isNone())
+        return true;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT, "
+                             "POINTAMT = :PAMT, POINTSAVE = :PSAVE, POINTMEMNO = :PMEM, POINTMSNO = :PMS, "
+                             "POINTTRNO = :PTR, POINTBAL = :PBAL WHERE POSNO = :P AND TABLENO = :T"));
+    q.bindValue(QStringLiteral(":NO"), o.COUPON_NO);
+    q.bindValue(QStringLiteral(":AMT"), o.COUPON_APPRAMT);
+    q.bindValue(QStringLiteral(":DT"), o.COUPON_APPRDT);
+    q.bindValue(QStringLiteral(":PAMT"), o.POINT_APPRAMT);
+    q.bindValue(QStringLiteral(":PSAVE"), o.SAVE_AMT);
+    q.bindValue(QStringLiteral(":PMEM"), o.MEM_NO.left(40));
+    q.bindValue(QStringLiteral(":PMS"), o.MS_NO.left(40));
+    q.bindValue(QStringLiteral(":PTR"), o.POINT_SEQ_NO.left(40));
+    q.bindValue(QStringLiteral(":PBAL"), o.fJANAK.left(20));
+    q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
+    q.bindValue(QStringLiteral(":T"), order.tableNo);
+    if (q.exec())
+        return true;
+    *error = q.lastError().text();
     return false;
+}
+
+// Use row "02" of `t` under `key` (0: a new one), with the order's header use `use` (none: not
+// written) and its key in POINTSEQ, and the record `intent` settled: one transaction.
+qint64 commitUse(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order,
+                 const TORDER_REC_AMT *use, qint64 intent, QString *failure, const QString &settled = {})
+{
+    Row r;
+    r.apprGb = QStringLiteral("02");
+    r.t = t;
+    r.point = amountOf(t.amount);
+    r.other = r.point;
+    r.vanFee = pointRowPosNo();
+    return commitPayment(
+        db, order, PaymentKeyColumn::PointSeq,
+        [&](ApprovalStore &, QString *error) -> qint64 {
+            if (use && !orderUseIn(db, order, *use, error))
+                return 0;
+            if (!drawKey(db, key, false, r, error) || !insertRow(db, r, error))
+                return 0;
+            return r.regNo;
+        },
+        [&](const QString &error) {
+            if (failure)
+                *failure = error;
+        },
+        intent, settled);
 }
 
 } // namespace
@@ -173,24 +233,15 @@ void logPointRowError(const QString &error)
 
 int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order, qint64 intent)
 {
-    Row r;
-    r.apprGb = QStringLiteral("02");
-    r.t = t;
-    r.point = amountOf(t.amount);
-    r.other = r.point;
-    r.vanFee = pointRowPosNo();
-    const qint64 stored = commitPayment(
-        db, order, PaymentKeyColumn::PointSeq,
-        [&](ApprovalStore &, QString *error) -> qint64 {
-            if (!drawKey(db, key, false, r, error) || !insertRow(db, r, error))
-                return 0;
-            return r.regNo;
-        },
-        [](const QString &error) { logPointRowError(error); }, intent);
+    QString error;
+    const qint64 stored = commitUse(db, key, t, order, nullptr, intent, &error);
+    if (stored <= 0 && !error.isEmpty())
+        logPointRowError(error);
     return int(stored);
 }
 
-int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq)
+int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq,
+              QString *error)
 {
     Row r;
     r.apprGb = QStringLiteral("01");
@@ -199,20 +250,24 @@ int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, c
     r.saved = amountOf(t.amount);
     r.other = r.saved;
     r.vanFee = pointRowPosNo();
-    const bool ok = inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
-        if (!drawKey(d, key, false, r, error) || !insertRow(d, r, error))
-            return false;
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("UPDATE HSALETOTAL SET PREGSEQ = :K WHERE POSNO = :P AND MJDT = :D AND PSEQ = :S"));
-        q.bindValue(QStringLiteral(":K"), r.regNo);
-        q.bindValue(QStringLiteral(":P"), pointRowPosNo());
-        q.bindValue(QStringLiteral(":D"), saleOrigin);
-        q.bindValue(QStringLiteral(":S"), pseq);
-        // A sale that cannot be marked keeps its saving row: the saving stands at the service.
-        if (!q.exec())
-            logPointRowError(q.lastError().text());
-        return true;
-    });
+    const bool ok = inOwnTransaction(
+        db,
+        [&](QSqlDatabase &d, QString *why) {
+            if (!drawKey(d, key, false, r, why) || !insertRow(d, r, why))
+                return false;
+            QSqlQuery q(d);
+            q.prepare(
+                QStringLiteral("UPDATE HSALETOTAL SET PREGSEQ = :K WHERE POSNO = :P AND MJDT = :D AND PSEQ = :S"));
+            q.bindValue(QStringLiteral(":K"), r.regNo);
+            q.bindValue(QStringLiteral(":P"), pointRowPosNo());
+            q.bindValue(QStringLiteral(":D"), saleOrigin);
+            q.bindValue(QStringLiteral(":S"), pseq);
+            // A sale that cannot be marked keeps its saving row: the saving stands at the service.
+            if (!q.exec())
+                logPointRowError(q.lastError().text());
+            return true;
+        },
+        error);
     return ok ? r.regNo : 0;
 }
 
@@ -284,25 +339,73 @@ bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_
 {
     if (order.isNone())
         return true;
-    return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) {
-        QSqlQuery q(d);
-        q.prepare(QStringLiteral("UPDATE HTABLE_SUB SET COUPONNO = :NO, COUPONAMT = :AMT, COUPONDT = :DT, "
-                                 "POINTAMT = :PAMT, POINTSAVE = :PSAVE, POINTMEMNO = :PMEM, POINTMSNO = :PMS, "
-                                 "POINTTRNO = :PTR, POINTBAL = :PBAL WHERE POSNO = :P AND TABLENO = :T"));
-        q.bindValue(QStringLiteral(":NO"), o.COUPON_NO);
-        q.bindValue(QStringLiteral(":AMT"), o.COUPON_APPRAMT);
-        q.bindValue(QStringLiteral(":DT"), o.COUPON_APPRDT);
-        q.bindValue(QStringLiteral(":PAMT"), o.POINT_APPRAMT);
-        q.bindValue(QStringLiteral(":PSAVE"), o.SAVE_AMT);
-        q.bindValue(QStringLiteral(":PMEM"), o.MEM_NO.left(40));
-        q.bindValue(QStringLiteral(":PMS"), o.MS_NO.left(40));
-        q.bindValue(QStringLiteral(":PTR"), o.POINT_SEQ_NO.left(40));
-        q.bindValue(QStringLiteral(":PBAL"), o.fJANAK.left(20));
-        q.bindValue(QStringLiteral(":P"), order.posNo.trimmed().toInt());
-        q.bindValue(QStringLiteral(":T"), order.tableNo);
-        if (q.exec())
+    return inOwnTransaction(db, [&](QSqlDatabase &d, QString *error) { return orderUseIn(d, order, o, error); });
+}
+
+qint64 storeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &use, const PointTransaction *t,
+                     qint64 intent, QString *error, bool fromDisk)
+{
+    const QString held = fromDisk ? QStringLiteral(";held=disk") : QString();
+    if (t)
+        return commitUse(db, 0, *t, order, &use, intent, error, QStringLiteral("stored") + held);
+    // a coupon alone: its header and its record, no row and no key
+    StoreTransaction tx(db);
+    QString why;
+    if (!tx.began()) {
+        *error = tx.errorText();
+        return 0;
+    }
+    if (!orderUseIn(db, order, use, &why)
+        || (intent > 0
+            && !moneyguard::MoneyGuard(db).settleIn(db, intent, payintent::State::Done,
+                                                    QStringLiteral("coupon kept, stamps refused") + held, 0, &why))) {
+        tx.rollback();
+        *error = why.isEmpty() ? db.lastError().text() : why;
+        return 0;
+    }
+    if (!tx.commit()) {
+        *error = tx.errorText();
+        return 0;
+    }
+    return 1;
+}
+
+qint64 storedPointRow(QSqlDatabase db, const QString &apprGb, const PointTransaction &t, qint64 point, QString *error)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT FIRST 1 REGNO FROM HPTAPPR WHERE APPRGB = :G AND PASS = :PASS AND CARDNO = :M "
+                             "AND INPUTDT = :D AND SENDTM = :T AND POINT = :A AND VANFEE = :P ORDER BY REGNO"));
+    q.bindValue(QStringLiteral(":G"), apprGb);
+    q.bindValue(QStringLiteral(":PASS"), t.transNo.left(16));
+    q.bindValue(QStringLiteral(":M"), t.memberId);
+    q.bindValue(QStringLiteral(":D"), pointRowDate(t.date));
+    q.bindValue(QStringLiteral(":T"), pointRowTime(t.time));
+    q.bindValue(QStringLiteral(":A"), point);
+    q.bindValue(QStringLiteral(":P"), pointRowPosNo());
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError().text();
+        return -1;
+    }
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool usedFromDisk(QSqlDatabase db, const QString &posNo, const QString &orderStamp)
+{
+    for (const payintent::Intent &i : payintent::ofThing(db, posNo, QStringLiteral("ORDER"), orderStamp.left(14)))
+        if (i.effect == QLatin1String("POINTS") && i.state == payintent::State::Done
+            && payintent::keyValue(i.result, QStringLiteral("held")) == QLatin1String("disk"))
             return true;
-        *error = q.lastError().text();
-        return false;
-    });
+    return false;
+}
+
+int orderPointSeq(QSqlDatabase db, const OpenOrderRef &order)
+{
+    if (order.isNone())
+        return 0;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT POINTSEQ FROM HTABLE_SUB WHERE POSNO = ? AND TABLENO = ?"));
+    q.addBindValue(order.posNo.trimmed().toInt());
+    q.addBindValue(order.tableNo);
+    return q.exec() && q.next() ? q.value(0).toInt() : 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/store/OrderRecord.h"
 #include "sale/OrderPaymentKey.h"
 
 #include <QSqlDatabase>
@@ -33,10 +34,30 @@ struct PointTransaction
 int PointUseSave(QSqlDatabase db, int key, const PointTransaction &t, const OpenOrderRef &order = {},
                  qint64 intent = 0);
 
+// The open order's points or coupon use stored whole, in one transaction on `db`: what its header
+// keeps of the use (as writeOrderUse), the use row "02" of `t` with its key in the open order's
+// POINTSEQ (`t` none: a coupon alone, whose stamps the service refused: no row), and the use's
+// record `intent` (not 0) settled as answered. Returns the row's key (1 for a coupon alone), 0
+// when nothing was stored, with the reason in *error. The dialog's store and the flush of a use
+// held on the kiosk's disk (payment/HeldApprovals) are this one routine; the flush's
+// (`fromDisk`) says so in the record's result (usedFromDisk): the order's sale waited for it.
+qint64 storeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &use, const PointTransaction *t,
+                     qint64 intent, QString *error, bool fromDisk = false);
+
+// The points or coupon use of the open order stamped `orderStamp` on POS `posNo` was stored from
+// the kiosk's disk (above): the use was made and its sale waited for the store.
+bool usedFromDisk(QSqlDatabase db, const QString &posNo, const QString &orderStamp);
+
+// The key of the row of this kiosk's POS that `t` is stored as already under APPRGB `apprGb`
+// ("01" saving, "02" use): the same transaction, member, date, time and amount (`point`, the
+// row's POINT). 0 when there is none, -1 (with *error) when it cannot be read.
+qint64 storedPointRow(QSqlDatabase db, const QString &apprGb, const PointTransaction &t, qint64 point, QString *error);
+
 // Saving row "01" (POINT the order amount `payAmt`) and the sale's mark: the hSaleTotal row
 // of this kiosk, `saleOrigin` and `pseq` gets PREGSEQ = key. Committed together; a failed
 // mark is logged and the row stays. Returns the key, 0 when the row was not stored.
-int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq);
+int PointSave(QSqlDatabase db, int key, const PointTransaction &t, int payAmt, const QString &saleOrigin, int pseq,
+              QString *error = nullptr);
 
 // Cancel row under `pointSeq`: APPRGB "03" for `apprGb` "01", else "04"; RTNCD the rows of
 // that key with VanFee the POS number, plus one; VanFee 0. `saved` and `used` are the
@@ -66,6 +87,9 @@ int earlierPointCancelRow(QSqlDatabase db, int pointSeq);
 // resumed order and the back key know the use even when its row could not be stored. A none
 // order: nothing. False (logged) when it could not be written.
 bool writeOrderUse(QSqlDatabase db, const OpenOrderRef &order, const TORDER_REC_AMT &use);
+
+// The key of the use row the open order's header holds (POINTSEQ), 0 when none or unreadable.
+int orderPointSeq(QSqlDatabase db, const OpenOrderRef &order);
 
 // The POS number as hPTAPPR keeps it: CurPosNO, 1 when it is not a number.
 int pointRowPosNo();

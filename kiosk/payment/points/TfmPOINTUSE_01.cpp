@@ -13,6 +13,7 @@
 #include "core/web/TouchingClient.h"
 #include "core/settings/PointService.h"
 #include "core/devices/VoicePrompt.h"
+#include "payment/HeldApprovals.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "sale/MoneyGuard.h"
@@ -398,24 +399,33 @@ void TfmPOINTUSE_01::cancelMemberSale(const QString &member, const QString &sale
 }
 
 // The use stands at the service: the order learns it first, with the service's answer, so
-// that a row that cannot be stored loses neither the undo nor the resume; then its row and
-// key.
-int TfmPOINTUSE_01::storeUse(const PointTransaction &t)
+// that a row that cannot be stored loses neither the undo nor the resume; then the header, its
+// row and key and its record together (`t` none: a coupon alone, no row). A store that cannot
+// take it: the use is kept on the kiosk's disk and stored with its record once the store answers
+// (the resume), the engine's words to the log only; the order's sale waits for it.
+int TfmPOINTUSE_01::storeUse(const PointTransaction *t)
 {
     writeOrderUse(m_s.db, m_s.order, m_order.record());
-    const int key = PointUseSave(m_s.db, 0, t, m_s.order, m_intent);
+    QString error;
+    const qint64 key = storeOrderUse(m_s.db, m_s.order, m_order.record(), t, m_intent, &error);
     if (key > 0) {
         m_intent = 0;
-        return key;
+        return t ? int(key) : 0;
     }
+    if (HeldApprovals().holdPointsUse(m_s.order, m_order.record(), t, m_intent, error)) {
+        m_intent = 0;
+        return 0;
+    }
+    logPointRowError(error);
+    const QString trans = t ? t->transNo : m_order.record().COUPON_NO;
     SetErrorLog(QStringLiteral("points use %1 of member %2 kept in the open order without its row")
-                    .arg(t.transNo, maskSensitive(t.memberId)));
+                    .arg(trans, maskSensitive(t ? t->memberId : m_memberId)));
     // used at the service, not on record here: staff must know
     settleUseIntent(int(payintent::State::Staff),
-                    payintent::keyText({{QStringLiteral("trans"), t.transNo},
-                                        {QStringLiteral("used"), t.amount},
+                    payintent::keyText({{QStringLiteral("trans"), trans},
+                                        {QStringLiteral("used"), t ? t->amount : QString::number(lDCTag)},
                                         {QStringLiteral("why"), QStringLiteral("not stored")}}));
-    return key;
+    return 0;
 }
 
 bool TfmPOINTUSE_01::openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys)
@@ -520,7 +530,8 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
     o.MS_NO = saleNo;
     o.POINT_SEQ_NO = trans;
     o.fJANAK = balance;
-    o.POINTSEQ = storeUse({trans, entered, m_memberId, saleNo, balance, date, time});
+    const PointTransaction used{trans, entered, m_memberId, saleNo, balance, date, time};
+    o.POINTSEQ = storeUse(&used);
     showUsed(lMSG2, entered, balance);
     Timer3->start();
 }
@@ -572,13 +583,15 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
         o.MS_NO = saleNo;
         o.POINT_SEQ_NO = trans;
         o.fJANAK = balance;
-        o.POINTSEQ = storeUse({trans, entered, tel, saleNo, balance, date, time});
+        const PointTransaction used{trans, entered, tel, saleNo, balance, date, time};
+        o.POINTSEQ = storeUse(&used);
         showUsed(lMSG2, entered, balance);
     } else {
         // The coupon use stands; the sale registered for the stamps does not.
         cancelMemberSale(tel, saleNo);
-        // the coupon is in the open order's header (writeOrderUse above)
-        settleUseIntent(int(payintent::State::Done), QStringLiteral("coupon kept, stamps refused"));
+        // the coupon goes into the open order's header with its record settled, or onto the
+        // kiosk's disk while the store cannot take it
+        storeUse(nullptr);
     }
     Timer3->start();
 }
@@ -600,7 +613,8 @@ void TfmPOINTUSE_01::usePoints15(const QString &entered)
     o.MS_NO.clear();
     o.POINT_SEQ_NO = id;
     o.fJANAK = balance;
-    o.POINTSEQ = storeUse({id, entered, m_memberId, {}, balance, date, time});
+    const PointTransaction used{id, entered, m_memberId, {}, balance, date, time};
+    o.POINTSEQ = storeUse(&used);
     showUsed(lMSG2, entered, balance);
     Timer3->start();
 }
@@ -625,7 +639,8 @@ void TfmPOINTUSE_01::useCoupon15()
     o.MS_NO.clear();
     o.POINT_SEQ_NO = id;
     o.fJANAK = balance;
-    o.POINTSEQ = storeUse({id, QString::number(lDCTag), m_memberId, {}, balance, date, time});
+    const PointTransaction used{id, QString::number(lDCTag), m_memberId, {}, balance, date, time};
+    o.POINTSEQ = storeUse(&used);
     showUsed(lMSG3, lDC->text(), balance);
     Timer3->start();
 }

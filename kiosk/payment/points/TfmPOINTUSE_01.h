@@ -99,7 +99,7 @@ private:
     void showUsed(QLabel *line, const QString &used, const QString &balance);
     void failed(QLabel *line, const QString &text = QStringLiteral("USE PROCESS Fail"));
     void cancelMemberSale(const QString &member, const QString &saleNo);
-    int storeUse(const PointTransaction &t);
+    int storeUse(const PointTransaction *t);
     void showPhone(const QString &text, int length);
 
     PointServices m_s;
