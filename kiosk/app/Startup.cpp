@@ -271,8 +271,21 @@ bool TKioskStartup::openStore()
     if (TerminationSignals::requested())
         return false;
     SetErrorLog(QStringLiteral("store database not answering after %1 ms").arg(waited.elapsed()));
-    selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText(), storeBoxWaitMs);
-    return false;
+    // Tried on under the box: a store back meanwhile is taken at once, not after the box, the
+    // program's end and its service's next start.
+    bool answered = false;
+    selfClosingMessageBox(
+        QMessageBox::Warning, QStringLiteral("BRIOLA_K"), TDM::dbOpenFailedText(), storeBoxWaitMs,
+        [&] {
+            dm.DB = QSqlDatabase();
+            QSqlDatabase::removeDatabase(QString::fromLatin1(TDM::kConnectionName));
+            answered = dm.OpenDB();
+            return answered || TerminationSignals::requested();
+        },
+        storeRetryMs);
+    if (answered)
+        SetErrorLog(QStringLiteral("store database answered under the box"));
+    return answered;
 }
 
 namespace {

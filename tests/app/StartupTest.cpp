@@ -189,6 +189,36 @@ TEST(StartupTest, StoreServerThatComesUpLaterGivesTheFirstScreenWithoutATouch)
     EXPECT_FALSE(log.contains(QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요")));
 }
 
+// The store's server comes back while the box after the kiosk's attempts is up (a kiosk
+// started again by its service while the store is away): the kiosk tries on under the box and
+// reaches its first screen once the server answers, not after the box and another start.
+TEST(StartupTest, StoreServerBackUnderTheBoxGivesTheFirstScreenWithoutAnotherStart)
+{
+    FirebirdServer server;
+    if (!server.start())
+        GTEST_SKIP() << qPrintable(server.error());
+    KioskFolder k;
+    ASSERT_TRUE(server.writeServersIni(k.folder.path(), k.folder.path() + QStringLiteral("/database/")));
+    server.stop();
+
+    QProcess p;
+    // the box stays long: the server's start on a busy machine must not outlast it
+    k.start(p, 1000,
+            {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=1500"),
+             QStringLiteral("KIOSK_STORE_RETRY_MS=500"), QStringLiteral("KIOSK_STORE_BOX_WAIT_MS=600000")});
+    const QString box = QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요");
+    ASSERT_TRUE(k.waitForLog(box, 120000)) << qPrintable(k.log());
+    ASSERT_TRUE(server.start()) << qPrintable(server.error());
+
+    ASSERT_TRUE(finish(p, 300000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("main window shown"))) << qPrintable(log);
+    EXPECT_EQ(log.count(box), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("message box closed by itself")));
+    EXPECT_FALSE(log.contains(QStringLiteral("database not reachable")));
+}
+
 // A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as
 // through its shutdown, not after the wait and the box.
 TEST(StartupTest, StopWhileWaitingForTheStoreEndsTheKioskAtOnce)

@@ -46,7 +46,8 @@ QMessageBox::StandardButton plainMessageBox(QMessageBox::Icon icon, const QStrin
     return QMessageBox::StandardButton(box.exec());
 }
 
-void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs)
+void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const QString &text, int closeAfterMs,
+                           const std::function<bool()> &over, int everyMs)
 {
     SetErrorLog(text);
     tellMessageListener(text);
@@ -61,6 +62,17 @@ void selfClosingMessageBox(QMessageBox::Icon icon, const QString &title, const Q
         closedByItself = true;
         box.done(QMessageBox::Ok);
     });
+    QTimer ask;
+    if (over) {
+        ask.setInterval(std::max(1, everyMs));
+        QObject::connect(&ask, &QTimer::timeout, &box, [&] {
+            if (over()) {
+                ask.stop();
+                box.done(QMessageBox::Ok);
+            }
+        });
+        ask.start();
+    }
     box.exec();
     if (closedByItself)
         SetErrorLog(QStringLiteral("message box closed by itself after %1 ms").arg(closeAfterMs));
