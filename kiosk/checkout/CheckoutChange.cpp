@@ -229,6 +229,7 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                             waiting->counts.RETURN_500 += late.counts.RETURN_500;
                             waiting->counts.RETURN_1000 += late.counts.RETURN_1000;
                             waiting->mayStillPay = false;
+                            holdLateVoucher(db, held, word, order, *waiting);
                             return;
                         }
                         // all of it paid: no voucher; the change row goes to disk at once with its record
@@ -308,6 +309,20 @@ ChangePayout::Outcome ChangePayout::finishWaiting(TORDER_REC_AMT &rec, const Ask
     rec.RETURN_500 = w.counts.RETURN_500;
     rec.RETURN_1000 = w.counts.RETURN_1000;
     const int owed = qMax(0, w.owed - w.latePaid);
+    if (!w.heldVoucher.isEmpty()) {
+        // the rest of a part paid late is on a voucher numbered then, its row held on disk
+        flushHeldRows();
+        for (const HeldCashRows::Entry &e : m_held.pending())
+            if (e.file == w.heldVoucher) {
+                out.waits = true;
+                return out;
+            }
+        rec.RES_AMT = owed;
+        rec.CASH_BARCODE = *w.voucher;
+        w.active = false;
+        out.owed = owed;
+        return out;
+    }
     if (owed == 0) {
         w.active = false;
         out.journalError = journalPaid(rec, w.payout);
@@ -361,6 +376,46 @@ void ChangePayout::journalVoucher(TORDER_REC_AMT &rec, int owed, qint64 payout, 
                         .arg(rec.RES_AMT)
                         .arg(rec.REQ_AMT)
                         .arg(m_orderWord, rec.ORDER_TIME));
+}
+
+void ChangePayout::holdLateVoucher(const Database &db, HeldCashRows held, const QString &orderWord,
+                                   const TORDER_REC_AMT &order, Waiting &w)
+{
+    // The machine's last word on a change whose voucher waits for the store: what it did not pay
+    // goes on a voucher numbered now. Its row is kept on disk with the pay-out's settle before it
+    // is tried, as change paid while the store is away is, so neither the outage nor a kill loses
+    // what was paid or pays it again.
+    TORDER_REC_AMT rec = order;
+    fillSaleDay(rec);
+    rec.REQ_AMT = w.change;
+    rec.RES_AMT = qMax(0, w.owed - w.latePaid);
+    rec.RETURN_100 = w.counts.RETURN_100;
+    rec.RETURN_500 = w.counts.RETURN_500;
+    rec.RETURN_1000 = w.counts.RETURN_1000;
+    const QDateTime now = Clock::now();
+    CashRow row = saleCashRow(rec, QStringLiteral("1"));
+    row.BARCODENO = cashVoucherCode(now);
+    const QString result = changePayoutResult(rec);
+    QString file;
+    if (!held.hold(row, now, &file, w.payout, w.payout > 0 ? result : QString())) {
+        // not on disk: the voucher waits for a number from the store, as before the answer
+        SetErrorLog(QStringLiteral("change voucher of %1 %2 not held").arg(orderWord, order.ORDER_TIME));
+        return;
+    }
+    w.heldVoucher = file;
+    *w.voucher = row.BARCODENO;
+    JournalAlso settle;
+    if (w.payout > 0)
+        settle = [payout = w.payout, result](QSqlDatabase &t) { return settlePayoutIn(t, payout, result); };
+    const QSqlError e = commitCashRow(db(), row, now, settle);
+    if (e.type() == QSqlError::NoError) {
+        held.release(file);
+        return;
+    }
+    SetErrorLog(QStringLiteral("change voucher %1 of %2 %3 (%4 owed): held until the journal takes it: ")
+                    .arg(row.BARCODENO, orderWord, order.ORDER_TIME)
+                    .arg(row.RES_AMT)
+                + e.text());
 }
 
 void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString &orderWord, const DispenseResult &late,
@@ -432,7 +487,8 @@ void CheckoutChange::printVoucher()
 {
     try {
         m_printouts.CashReturnReceipt();
-        DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
+        // on the bar: no box holds the customer's sale for a touch
+        m_store.window().say(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), true);
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -553,13 +609,20 @@ bool CheckoutChange::settleResumed(int change)
     int &state = owed();
     flushHeldRows();
     ChangeRows done = changeRows(m_store.database(), settings().CurPosNO, rec.ORDER_TIME);
-    // change paid out while the journal could not take it: paid all the same
-    for (const HeldCashRows::Entry &e : m_payout.heldRows().pending())
-        if (!done.paidRow && e.row.SALEGB == QLatin1String("3") && e.row.POSNO == settings().CurPosNO
-            && e.row.ORDSTAMP.left(14) == rec.ORDER_TIME.left(14)) {
+    // change paid out (or the rest of it put on a numbered voucher) while the journal could not
+    // take it: so all the same
+    for (const HeldCashRows::Entry &e : m_payout.heldRows().pending()) {
+        if (e.row.POSNO != settings().CurPosNO || e.row.ORDSTAMP.left(14) != rec.ORDER_TIME.left(14) || done.paidRow
+            || done.voucherRow)
+            continue;
+        if (e.row.SALEGB == QLatin1String("3")) {
             done.paidRow = true;
             done.paid = e.row;
+        } else if (e.row.SALEGB == QLatin1String("1") && !e.row.BARCODENO.isEmpty()) {
+            done.voucherRow = true;
+            done.voucher = e.row;
         }
+    }
     if (done.paidRow) {
         state = 0;
         rec.RETURN_100 = done.paid.RETURN_100;

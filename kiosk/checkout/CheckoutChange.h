@@ -111,7 +111,10 @@ private:
         int latePaid = 0;
         std::shared_ptr<QString> voucher; // the late answer's voucher, once numbered
         std::shared_ptr<qint64> hold;
+        QString heldVoucher; // the rest of a part paid late: its voucher row's file while held
     };
+    static void holdLateVoucher(const Database &db, HeldCashRows held, const QString &orderWord,
+                                const TORDER_REC_AMT &order, Waiting &w);
 
     Database m_db;
     QString m_orderWord;

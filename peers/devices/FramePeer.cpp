@@ -355,7 +355,9 @@ void CashMachinePeer::onLine(const QByteArray &line)
 
 void CashMachinePeer::payOut(int asked, const QString &mode)
 {
-    const int paid = mode == QLatin1String("short") ? qMax(0, qMin(asked - 1000, asked - 4000) / 1000 * 1000) : asked;
+    const int paid = mode == QLatin1String("short")      ? qMax(0, qMin(asked - 1000, asked - 4000) / 1000 * 1000)
+                     : mode == QLatin1String("latepart") ? qMax(0, qMin(asked - 500, asked / 2 / 500 * 500))
+                                                         : asked;
     ledger(QStringLiteral("OUT %1").arg(paid));
     m_pending = qMax(0, m_pending - paid);
     const QString status = paid < asked ? QStringLiteral("1") : QStringLiteral("0");
@@ -377,7 +379,7 @@ void CashMachinePeer::payOut(int asked, const QString &mode)
         sendToClients(answer.left(cut));
         const QByteArray rest = answer.mid(cut);
         QTimer::singleShot(300, this, [this, rest] { sendToClients(rest); });
-    } else if (mode == QLatin1String("late")) {
+    } else if (mode == QLatin1String("late") || mode == QLatin1String("latepart")) {
         QTimer::singleShot(8000, this, [this, answer] { sendToClients(answer); });
     } else {
         sendToClients(answer);

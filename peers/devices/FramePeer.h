@@ -131,6 +131,7 @@ quint16 peerPortFromEnv(const char *variable, quint16 fixed);
 //   garbled  pays it all; the answer says part paid with an unreadable paid amount
 //   split    pays it all; the answer comes in two pieces 300 ms apart, cut inside the paid amount
 //   late     pays it all; the answer comes 8 s after the pay-out (past any kiosk's wait)
+//   latepart pays half of it (whole 500s, at least 500 less) and says so 8 s after the pay-out
 //   missing  pays it all and never answers
 //   absurd   pays it all; the answer claims 9,999,999 won paid in -9,999 notes
 //   doubled  pays it all and answers twice

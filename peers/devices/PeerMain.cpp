@@ -34,8 +34,8 @@ int main(int argc, char **argv)
                                  QStringLiteral("file"));
     QCommandLineOption payoutsOpt(QStringLiteral("payout-answers"),
                                   QStringLiteral("localserver with --notes: how the n-th pay-out is made and answered, "
-                                                 "in turn, \"<mode>,...\" (ok, short, garbled, split, late, missing, "
-                                                 "absurd, doubled); later pay-outs are ok."),
+                                                 "in turn, \"<mode>,...\" (ok, short, garbled, split, late, latepart, "
+                                                 "missing, absurd, doubled); later pay-outs are ok."),
                                   QStringLiteral("modes"));
     QCommandLineOption acceptsOpt(
         QStringLiteral("accept-answers"),

@@ -2196,6 +2196,7 @@ enum class CashStop {
     Closing,    // as the cash dialog closes, before the change's pay-out is on record
     Payout,     // while the machine pays the change out
     LateAnswer, // while the machine pays it out and answers only after the pay-out's limit
+    LatePart,   // the same, its late answer paying 1,000 of the 2,000
 };
 struct CashStopCase
 {
@@ -2206,6 +2207,7 @@ struct CashStopCase
     const char *words, *wordsCalled; // on the cover during the outage, before and after the staff call
     const char *cashRows;            // KIOSK_CASH: SALEGB|REQ_AMT|RES_AMT
     int payouts;                     // "$04" commands the machine got
+    int machinePaid;                 // what the machine paid of the change
 };
 void PrintTo(const CashStopCase &c, std::ostream *os)
 {
@@ -2262,7 +2264,8 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
 
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
     const QByteArray paid = "$04,8,0,2000,2000,0,0,2,\r\n";
-    if (c.stop == CashStop::LateAnswer)
+    const bool late = c.stop == CashStop::LateAnswer || c.stop == CashStop::LatePart;
+    if (late)
         server.addTurnReply(QStringLiteral("$04"), {}); // the first pay-out is answered late
     server.addReply(QStringLiteral("$04"), paid);
     bool stopped = false;
@@ -2272,12 +2275,12 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
             return;
         stopped = true;
         fb.stop();
-        if (c.stop == CashStop::LateAnswer) // the pay-out's limit passes without its answer
+        if (late) // the pay-out's limit passes without its answer
             payoutClock.advanceTo(payoutClock.wakeAt);
     };
     QObject::connect(&server, &FramePeer::lineReceived, &context, [&](const QByteArray &line) {
         if (line.startsWith(c.stop == CashStop::Counting ? "$02" : "$04")
-            && (c.stop == CashStop::Counting || c.stop == CashStop::Payout || c.stop == CashStop::LateAnswer))
+            && (c.stop == CashStop::Counting || c.stop == CashStop::Payout || late))
             stopNow();
     });
     struct StopOnClose : QObject
@@ -2302,9 +2305,9 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
     }
     qApp->removeEventFilter(&onClose);
     ASSERT_TRUE(stopped) << folder.todaysLog().right(2000).toStdString();
-    if (c.stop == CashStop::LateAnswer) {
+    if (late) {
         // the machine's answer comes after the give-up, while the store is still away
-        server.sendToClients(paid);
+        server.sendToClients(c.stop == CashStop::LatePart ? QByteArray("$04,8,1,2000,1000,0,0,1,\r\n") : paid);
         ASSERT_TRUE(waitUntil([&] { return !HeldCashRows().pending().isEmpty(); }))
             << folder.todaysLog().right(2000).toStdString();
     }
@@ -2340,9 +2343,12 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
               QStringList{QString::fromLatin1(c.cashRows)});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
               QStringList{QStringLiteral("8000|8000|10000|-2000")});
-    // money in = sale + change paid + voucher
+    // money in = sale + change paid + voucher; what the rows say was paid is what the machine paid
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT SUM(REQ_AMT - RES_AMT) + SUM(RES_AMT) FROM KIOSK_CASH")),
               QStringList{QStringLiteral("2000")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT SUM(REQ_AMT - RES_AMT), SUM(1000 * RETURN_1000 + 500 * RETURN_500) "
+                                    "FROM KIOSK_CASH")),
+              QStringList{QStringLiteral("%1|%1").arg(c.machinePaid)});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT FIRST 1 INPUT_10000 FROM KIOSK_CASH_LOG ORDER BY SEQ_NO DESC")),
               QStringList{QStringLiteral("1")});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT EFFECT, STATE FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList{});
@@ -2439,24 +2445,28 @@ INSTANTIATE_TEST_SUITE_P(
     Moments, StoreStoppedInCash,
     ::testing::Values(
         CashStopCase{"while the notes are counted", CashStop::Counting, false, 0, kChangeWaitKo, kChangeWaitCalledKo,
-                     "3|2000|0", 1},
+                     "3|2000|0", 1, 2000},
         CashStopCase{"while the notes are counted, English", CashStop::Counting, false, 1,
                      "Your change of 2,000 won is being prepared. Please wait.",
-                     "Your change of 2,000 won is being prepared. Staff are called.", "3|2000|0", 1},
+                     "Your change of 2,000 won is being prepared. Staff are called.", "3|2000|0", 1, 2000},
         CashStopCase{"while the notes are counted, killed", CashStop::Counting, true, 0, kChangeWaitKo,
-                     kChangeWaitCalledKo, "1|2000|2000", 0},
+                     kChangeWaitCalledKo, "1|2000|2000", 0, 0},
         CashStopCase{"as the cash dialog closes", CashStop::Closing, false, 0, kChangeWaitKo, kChangeWaitCalledKo,
-                     "3|2000|0", 1},
+                     "3|2000|0", 1, 2000},
         CashStopCase{"as the cash dialog closes, killed", CashStop::Closing, true, 0, kChangeWaitKo,
-                     kChangeWaitCalledKo, "1|2000|2000", 0},
+                     kChangeWaitCalledKo, "1|2000|2000", 0, 0},
         CashStopCase{"during the change pay-out", CashStop::Payout, false, 0, kSavingKo, kSavingCalledKo,
-                     "3|2000|0", 1},
+                     "3|2000|0", 1, 2000},
         CashStopCase{"during the change pay-out, killed", CashStop::Payout, true, 0, kSavingKo, kSavingCalledKo,
-                     "3|2000|0", 1},
+                     "3|2000|0", 1, 2000},
         CashStopCase{"the machine answering late", CashStop::LateAnswer, false, 0, kChangeWaitKo,
-                     kChangeWaitCalledKo, "3|2000|0", 1},
+                     kChangeWaitCalledKo, "3|2000|0", 1, 2000},
         CashStopCase{"the machine answering late, killed", CashStop::LateAnswer, true, 0, kChangeWaitKo,
-                     kChangeWaitCalledKo, "3|2000|0", 1}),
+                     kChangeWaitCalledKo, "3|2000|0", 1, 2000},
+        CashStopCase{"the machine paying part late", CashStop::LatePart, false, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "1|2000|1000", 1, 1000},
+        CashStopCase{"the machine paying part late, killed", CashStop::LatePart, true, 0, kChangeWaitKo,
+                     kChangeWaitCalledKo, "1|2000|1000", 1, 1000}),
     [](const auto &info) { return caseName(info.param.name); });
 // clang-format on
 

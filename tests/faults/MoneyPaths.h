@@ -295,6 +295,13 @@ inline const QList<Path> &paths()
                                      QStringLiteral("payment/TfmPAYMENT_02.cpp")},
          {}, {}, checkout(QStringLiteral("Image9"), kPointsAwayTouches), QStringLiteral("fmPAYMENT_02/Image9"), {}, {},
          kAwayMs, 0, true, {}, 0, {Moment::PointsUse, 0, kAwayMs, 0}},
+        {QStringLiteral("away-cash-latepart"),
+         QStringLiteral("cash with change, the store away during the pay-out, the machine paying part of it late"),
+         Answer::CashPayout, 1,
+         kCheckoutCore + QStringList{QStringLiteral("checkout/CheckoutChange.cpp"), QStringLiteral("payment/cash/TfmCASH_01.cpp"),
+                                     kDispense},
+         {}, QStringLiteral("latepart"), checkout(QStringLiteral("Image2")), QStringLiteral("fmPAYMENT_02/Image2"), {}, {},
+         kAwayMs, 0, true, {}, 0, {Moment::PayoutAsked, 0, kAwayMs, kLateAnswerMs}},
         // an item of the meal-card class: the pay touch opens the prepaid dialog
         {QStringLiteral("prepaid"), QStringLiteral("prepaid meal card"), Answer::Prepaid, 1,
          kCheckoutCore + QStringList{QStringLiteral("payment/prepaid/TfmPAYMENT_PREPHIS_01.cpp")}, {}, {},
