@@ -151,8 +151,8 @@ inline QByteArray approval(VanNetwork id, const QByteArray &number)
         put(a, 69, no);
         put(a, 81, QStringLiteral("026"));
         put(a, 84, QStringLiteral("비씨카드"));
-        put(a, 101, QStringLiteral("027"));
-        put(a, 104, QStringLiteral("비씨카드"));
+        // no issuer: where a card's answer names it, a cash receipt's names its amount, and the
+        // same answer serves both
         put(a, 136, QStringLiteral("9411123456781234"));
         put(a, 171, QStringLiteral("정상승인"));
         return a;
