@@ -245,24 +245,18 @@ inline QByteArray requestLine(VanNetwork id, int turn, const QString &fault, boo
     const int ok = id == VanNetwork::KOVAN ? 0 : 1; // KOVAN's client says success with 0
     const int delay = held ? -1 : 700;
     const QByteArray approved = approval(id, approvalNumber(turn));
+    const QByteArray fs(1, '\x1c');
     // Tavrin's daemon tells no word in its answer's code, the approval's items kept
     auto noWord = [&](const QByteArray &answer) {
-        return id == VanNetwork::Tavrin ? QByteArray(answer).replace("\x1c"
-                                                                     "0000\x1c",
-                                                                     "\x1c"
-                                                                     "R007\x1c")
-                                        : answer;
+        return id == VanNetwork::Tavrin ? QByteArray(answer).replace(fs + "0000" + fs, fs + "R007" + fs) : answer;
     };
     if (fault == QLatin1String("garbled"))
-        return scriptLine(ok, delay,
-                          "0210\x1c"
-                          "10\x1c"
-                          "00?0\x1c=8,5OO\x1c\xff\xfe\x1c\x1c");
+        return scriptLine(ok, delay, "0210" + fs + "10" + fs + "00?0" + fs + "=8,5OO" + fs + "\xff\xfe" + fs + fs);
     if (fault == QLatin1String("split")) {
         // only the first half of the answer came (of KOVAN's, which its client hands over field
         // by field, the first half of the fields)
         if (id == VanNetwork::KOVAN)
-            return scriptLine(ok, delay, approved.split('\x1c').mid(0, 9).join('\x1c'));
+            return scriptLine(ok, delay, approved.split('\x1c').mid(0, 9).join(fs));
         return scriptLine(ok, delay, approved.left(approved.size() / 2));
     }
     if (fault == QLatin1String("late")) // long after any wait of the kiosk's
@@ -287,7 +281,7 @@ inline bool approves(const QString &fault)
 }
 
 // The script of a stand-in that reads a line per call, for the calls of a start from call
-// `first` on (the run's money requests before it: first - 1): each answered by requestLine (a
+// `first` on (the run's calls before it: first - 1): each answered by requestLine (a
 // cancellation too: the networks answer one with the approval's items), money request t spoilt
 // by faults[t - 1] where named. (DAOU's card reads are answered by its stand-in: a card there.)
 inline QByteArray requestScript(VanNetwork id, int first, bool held, const QStringList &faults = {})
