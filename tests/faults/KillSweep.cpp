@@ -264,6 +264,9 @@ public:
             }
             write(client + QStringLiteral(".script"), script);
         }
+        // DAOU's card reads find a card on the reader
+        if (network.id == VanNetwork::DAOU)
+            write(client + QStringLiteral(".card"), {});
         set(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"),
             QByteArray::number(sweepnet::settingOf(network)).constData());
         QFile::copy(kBin + QStringLiteral(VORLA_STANDIN), file(QStringLiteral("libVorlaNfc.so")));
@@ -384,7 +387,7 @@ private:
                 },
                 kRunLimitMs);
             quit();
-            waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+            waitFor([&] { return payoutsAsked() == payoutsMade(); }, kStepLimitMs);
             if (ending != QLatin1String("sold"))
                 return {{QStringLiteral("the sale to act on was not made (%1): %2").arg(ending, log().right(600))}, {}};
             m_ledgerAfterSale = ledger().size();
@@ -519,6 +522,20 @@ private:
         return {};
     }
 
+    // The card network's answers of the run in turn, as the path sets them up (cardAnswers) and
+    // its own spoilt in an answer run: a fault's name, empty for an approval.
+    QStringList cardFaults() const
+    {
+        QStringList faults = m_path.cardAnswers.split(QLatin1Char(','));
+        faults.replaceInStrings(QRegularExpression(QStringLiteral("^ok$")), QString());
+        if (!m_fault.isEmpty() && m_path.answer == moneypaths::Answer::Card) {
+            while (faults.size() < m_path.answerTurn)
+                faults << QString();
+            faults[m_path.answerTurn - 1] = m_fault;
+        }
+        return faults;
+    }
+
     // The stand-in machine's answers of one kind in turn: the path's own, and its answer spoilt
     // in an answer run when the path reads that kind.
     QString answersInTurn(const QString &own, moneypaths::Answer kind) const
@@ -649,7 +666,7 @@ private:
     Outcome finish(const QString &ending, bool broken)
     {
         // the machine finishes what it was asked
-        waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+        waitFor([&] { return payoutsAsked() == payoutsMade(); }, kStepLimitMs);
         Outcome o = balance();
         if (broken)
             o.breaks << QStringLiteral("the last start %1: %2").arg(ending, log().right(600));
@@ -705,7 +722,7 @@ private:
                 },
                 kRunLimitMs);
             quit();
-            waitFor([&] { return payoutsAsked() == payoutsMade(); }, 10000);
+            waitFor([&] { return payoutsAsked() == payoutsMade(); }, kStepLimitMs);
             m_nextCustomerCards += cash ? 0 : 1;
             const bool sold = ending == QLatin1String("sold")
                               && number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")) == salesBefore + 1;
@@ -781,15 +798,20 @@ private:
     }
     void startKiosk(const QString &touches)
     {
-        // the card network's stand-in approves this start's calls: from its next call on where it
-        // reads a line per call (DAOU's card reads in step with its requests); where it answers
-        // every call alike, with a number of this start's, marked in its record of calls
+        // the card network's stand-in answers this start's calls: from its next call on where it
+        // reads a line per call (as the run's answers in turn have it, what the network does
+        // with each noted beside); where it answers every call alike, approving with a number of
+        // this start's, marked in its record of calls
         if (m_network.records == sweepnet::Records::Requests) {
             const QString client = QString::fromLatin1(m_network.base);
             int next = 1;
             while (QFile::exists(file(client + QStringLiteral(".request.%1").arg(next))))
                 ++next;
-            write(client + QStringLiteral(".script"), sweepnet::requestScript(m_network.id, next, m_holdCard));
+            write(client + QStringLiteral(".script"),
+                  sweepnet::requestScript(m_network.id, next, m_holdCard, cardFaults()));
+            QFile acts(file(client + QStringLiteral(".acts")));
+            if (acts.open(QIODevice::Append))
+                acts.write(sweepnet::requestActs(next, cardFaults()));
         } else if (m_network.records == sweepnet::Records::Calls) {
             const QByteArray number = sweepnet::approvalNumber(++m_starts);
             const QString client = QString::fromLatin1(m_network.base);
@@ -824,7 +846,8 @@ private:
         if (m_kiosk.state() == QProcess::NotRunning)
             return;
         ::kill(pid_t(m_kiosk.processId()), SIGKILL);
-        m_kiosk.waitForFinished(10000);
+        // gone only once reaped: the next start must not find its store still held
+        m_kiosk.waitForFinished(kStepLimitMs);
         ++kills;
         drainPrinter();
     }
@@ -835,7 +858,7 @@ private:
             m_kiosk.terminate();
             if (!m_kiosk.waitForFinished(kRunLimitMs)) {
                 ::kill(pid_t(m_kiosk.processId()), SIGKILL);
-                m_kiosk.waitForFinished(10000);
+                m_kiosk.waitForFinished(kStepLimitMs);
             }
         }
         drainPrinter();
@@ -1457,18 +1480,18 @@ int main(int argc, char **argv)
                           || (sale && sale->answer == moneypaths::Answer::Card);
         return card;
     };
-    auto notScripted = [&](const Path &p) -> QString {
-        if (nice)
+    // Why a path does not run on the network (empty: it does).
+    auto notOn = [&](const Path &p) -> QString {
+        // JTNet reverses a charge of no word by itself (its time-out cancellation) and keeps the
+        // record until the reversal is answered: no approval whose word is lost is left for staff
+        if (network->id == VanNetwork::JTNet && p.cardAnswers.contains(QLatin1String("lost")))
+            return QStringLiteral("a charge whose word is lost is reversed by the kiosk, never booked by staff");
+        if (nice || sweepnet::requestsScripted(network->id))
             return {};
-        const Path *sale = p.sale.isEmpty() ? nullptr : moneypaths::find(p.sale);
-        if (p.touches.contains(moneypaths::kCashReceiptTouches)
-            || p.touches.contains(moneypaths::kReceiptIdentityConfirm)
-            || (sale && sale->touches.contains(moneypaths::kCashReceiptTouches)))
-            return QStringLiteral("cash receipts");
         if (!p.cardAnswers.isEmpty())
-            return QStringLiteral("an approval whose word is lost");
+            return QStringLiteral("its stand-in is not scripted for an approval whose word is lost");
         if (p.away.at == moneypaths::Moment::CardRequest && network->records == sweepnet::Records::Calls)
-            return QStringLiteral("an answer held");
+            return QStringLiteral("its stand-in is not scripted for an answer held");
         return {};
     };
     // no paths named: every path (the short sweep: those marked for it); on another network
@@ -1506,6 +1529,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kill_sweep: the demo store could not be made: %s\n", qPrintable(notMade));
         return 2;
     }
+    if (answers && faults.contains(QStringLiteral("amount"))
+        && !sweepnet::canSpoil(network->id, QStringLiteral("amount")))
+        out() << "answer amount: not on " << sweepnet::nameOf(*network) << ", its stand-in's answers name no amount"
+              << Qt::endl;
     const bool insidePcscd = qEnvironmentVariableIsSet("KIOSK_VPCD_PORT");
     const int networkIndex = int(network - sweepnet::networks().constData());
     int kills = 0, breaks = 0;
@@ -1527,9 +1554,8 @@ int main(int argc, char **argv)
             sweepPrepaidInside(inner, kills, breaks);
             continue;
         }
-        if (const QString what = notScripted(path); !what.isEmpty()) {
-            out() << path.name << ": not on " << sweepnet::nameOf(*network) << ", its stand-in is not scripted for "
-                  << what << Qt::endl;
+        if (const QString why = notOn(path); !why.isEmpty()) {
+            out() << path.name << ": not on " << sweepnet::nameOf(*network) << ", " << why << Qt::endl;
             continue;
         }
         if (path.away.at != moneypaths::Moment::None) {
@@ -1579,12 +1605,13 @@ int main(int argc, char **argv)
             const int second = (++runs % secondEvery == 0) ? (runs * 173) % 1500 : -1;
             one({}, delay, second);
         }
-        // the answer runs: every fault, or in the short sweep one that moves from path to path;
+        // the answer runs: every fault, or in the short sweep one that moves from path to path
+        // and from network to network;
         // the Vorla, points and prepaid stand-ins cannot spoil their answers yet
         const bool spoilable =
             path.away.at == moneypaths::Moment::None
             && (path.answer == moneypaths::Answer::CashPayout || path.answer == moneypaths::Answer::CashAccept
-                || (path.answer == moneypaths::Answer::Card && nice));
+                || (path.answer == moneypaths::Answer::Card && sweepnet::canSpoil(network->id, {})));
         if (answers && !spoilable)
             out() << path.name
                   << (path.away.at != moneypaths::Moment::None
@@ -1596,10 +1623,11 @@ int main(int argc, char **argv)
             // absurd amounts
             QStringList own;
             for (const QString &f : faults)
-                if (f != QLatin1String("amount") || path.answer == moneypaths::Answer::Card)
+                if (path.answer == moneypaths::Answer::Card ? sweepnet::canSpoil(network->id, f)
+                                                            : f != QLatin1String("amount"))
                     own << f;
             for (int f = 0; f < own.size(); ++f)
-                if (!shortSweep || f == pathIndex % own.size())
+                if (!shortSweep || f == (pathIndex + networkIndex) % own.size())
                     one(own[f], 0, -1);
         }
         summary << QStringLiteral("%1: %2 runs, %3 kills, %4 balance breaks")

@@ -1,9 +1,10 @@
 #pragma once
 // The card networks the kill sweep runs its card paths on: for each network of the kiosk's table
 // (adapters/VanNetworks.cpp), the client library its scripted stand-in takes the place of, the
-// approvals that stand-in answers, and what the network did (charged, cancelled) as read back
-// from the stand-in's own records, which it writes as a request arrives, whether or not the
-// kiosk lives to read the answer.
+// approvals (or spoilt answers) that stand-in gives, and what the network did (charged,
+// cancelled) as read back from the stand-in's own records of the requests it took, which it
+// writes as a request arrives, whether or not the kiosk lives to read the answer, and from what
+// the run scripted the network to do with each (whatever of its answer came back).
 #include "NiceScript.h"
 #include "adapters/VanAdapter.h"
 #include "adapters/VanNetworks.h"
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +52,13 @@ inline const QList<Network> &networks()
     return all;
 }
 
+// The networks whose stand-in reads a line per call (Records::Requests), and NICE's.
+inline bool requestsScripted(VanNetwork id)
+{
+    return id == VanNetwork::KSNET || id == VanNetwork::Tavrin || id == VanNetwork::JTNet || id == VanNetwork::DAOU
+           || id == VanNetwork::KOVAN;
+}
+
 inline QString nameOf(const Network &n)
 {
     const VanNetworkRow *row = networkRow(n.id);
@@ -73,16 +80,13 @@ inline const Network *find(const QString &name)
     return nullptr;
 }
 
-// The approval numbers the stand-ins other than NICE's answer: one of a kind per call (per start
-// where the stand-in reads one answer for every call).
+// The approval numbers the stand-ins other than NICE's answer: one of a kind per money request of
+// the run (per start where the stand-in reads one answer for every call), numbered as NICE's
+// script numbers its answers (the first 77001231), so that a path's touches that name one hold on
+// every network.
 inline QByteArray approvalNumber(int n)
 {
-    return "7701" + QByteArray::number(n).rightJustified(4, '0');
-}
-inline const QRegularExpression &approvalPattern()
-{
-    static const QRegularExpression p(QStringLiteral("7701\\d{4}"));
-    return p;
+    return "7700" + QByteArray::number(1230 + n).rightJustified(4, '0');
 }
 
 // A card approval of the network, numbered `number`, in the form its stand-in gives it (no
@@ -147,8 +151,8 @@ inline QByteArray approval(VanNetwork id, const QByteArray &number)
         put(a, 69, no);
         put(a, 81, QStringLiteral("026"));
         put(a, 84, QStringLiteral("비씨카드"));
-        put(a, 101, QStringLiteral("027"));
-        put(a, 104, QStringLiteral("비씨카드"));
+        // no issuer: where a card's answer names it, a cash receipt's names its amount, and the
+        // same answer serves both
         put(a, 136, QStringLiteral("9411123456781234"));
         put(a, 171, QStringLiteral("정상승인"));
         return a;
@@ -211,30 +215,111 @@ inline QByteArray scriptLine(int result, int delayMs, const QByteArray &answer)
     return line + '\n';
 }
 
-// The script of a stand-in that reads a line per call, for the calls of a start from call
-// `first` on: every call approved (a cancellation too: the networks answer one with the
-// approval's items), each with a number of its own; `held`: each held until the run lets it
-// go (<base>.go.N). DAOU reads the card before each card request: its read ("K100") is answered
-// "K110", a card there.
-inline QByteArray requestScript(VanNetwork id, int first, bool held)
+// What the client returns for a request that reached the network and brought no word back (NICE's
+// -4): KSNET's agent gone, JTNet's and DAOU's failed call, KOVAN's "nothing received"; Tavrin's
+// daemon says it with its own code (R007) in an answer.
+inline int noWordResult(VanNetwork id)
 {
-    // KOVAN's client says success with 0, the others with 1
-    const int ok = id == VanNetwork::KOVAN ? 0 : 1;
-    QByteArray script;
-    for (int call = 1; call < first + 16; ++call) {
-        if (id == VanNetwork::DAOU && call >= first && (call - first) % 2 == 0)
-            script += scriptLine(1, 0, "K110");
-        else
-            script += scriptLine(ok, held ? -1 : 700, approval(id, approvalNumber(call)));
+    switch (id) {
+    case VanNetwork::KSNET: return -4;
+    case VanNetwork::KOVAN: return -5;
+    case VanNetwork::Tavrin: return 1;
+    default: return 0;
     }
-    return script;
-}
-// DAOU's card read, which moves no money.
-inline bool isCardRead(VanNetwork id, const QByteArray &request)
-{
-    return id == VanNetwork::DAOU && request.startsWith("K100");
 }
 
+// The answer runs' faults a network's answer can carry here: its answers name no amount
+// ("amount" is NICE's alone, where the answer's amount is what the kiosk books).
+inline bool canSpoil(VanNetwork id, const QString &fault)
+{
+    if (id == VanNetwork::NICE)
+        return true;
+    return fault != QLatin1String("amount") && requestsScripted(id);
+}
+
+// The line answering money request `turn` of the run: approved with a number of its own, or
+// spoilt by `fault` (the answer runs' faults, and "lost": approved at the network, its word lost
+// on the way back); `held`: kept until the run lets it go.
+inline QByteArray requestLine(VanNetwork id, int turn, const QString &fault, bool held)
+{
+    const int ok = id == VanNetwork::KOVAN ? 0 : 1; // KOVAN's client says success with 0
+    const int delay = held ? -1 : 700;
+    const QByteArray approved = approval(id, approvalNumber(turn));
+    const QByteArray fs(1, '\x1c');
+    // Tavrin's daemon tells no word in its answer's code, the approval's items kept
+    auto noWord = [&](const QByteArray &answer) {
+        return id == VanNetwork::Tavrin ? QByteArray(answer).replace(fs + "0000" + fs, fs + "R007" + fs) : answer;
+    };
+    if (fault == QLatin1String("garbled"))
+        return scriptLine(ok, delay, "0210" + fs + "10" + fs + "00?0" + fs + "=8,5OO" + fs + "\xff\xfe" + fs + fs);
+    if (fault == QLatin1String("split")) {
+        // only the first half of the answer came (of KOVAN's, which its client hands over field
+        // by field, the first half of the fields)
+        if (id == VanNetwork::KOVAN)
+            return scriptLine(ok, delay, approved.split('\x1c').mid(0, 9).join(fs));
+        return scriptLine(ok, delay, approved.left(approved.size() / 2));
+    }
+    if (fault == QLatin1String("late")) // long after any wait of the kiosk's
+        return scriptLine(ok, 20000, approved);
+    if (fault == QLatin1String("missing")) // the client took it, its link to the network broke
+        return scriptLine(noWordResult(id), delay,
+                          id == VanNetwork::Tavrin ? noWord(approval(id, QByteArray(8, ' '))) : QByteArray());
+    if (fault == QLatin1String("lost"))
+        return scriptLine(noWordResult(id), delay, noWord(approved));
+    if (fault == QLatin1String("absurd")) // an approval number 40 digits long
+        return scriptLine(ok, delay, approval(id, approvalNumber(turn) + QByteArray(32, '7')));
+    if (fault == QLatin1String("doubled")) // the answer twice over in one reply
+        return scriptLine(ok, delay, approved + approved);
+    return scriptLine(ok, delay, approved);
+}
+
+// Whether the network approved a request answered with `fault` (whatever came back of it): it
+// did unless its answer is garbled or missing, as NICE's script has it.
+inline bool approves(const QString &fault)
+{
+    return fault != QLatin1String("garbled") && fault != QLatin1String("missing");
+}
+
+// The script of a stand-in that reads a line per call, for the calls of a start from call
+// `first` on (the run's calls before it: first - 1): each answered by requestLine (a
+// cancellation too: the networks answer one with the approval's items), money request t spoilt
+// by faults[t - 1] where named. (DAOU's card reads are answered by its stand-in: a card there.)
+inline QByteArray requestScript(VanNetwork id, int first, bool held, const QStringList &faults = {})
+{
+    QByteArray script;
+    for (int call = 1; call < first + 16; ++call)
+        script += call < first ? scriptLine(0, 0, {}) // taken by the calls before this start
+                               : requestLine(id, call, faults.value(call - 1), held);
+    return script;
+}
+// What the network does with those calls, whatever its answer brings back: "<call> <approval
+// number>" a line for each it approves (or cancels); the run appends them to <base>.acts, a
+// later line for a call replacing an earlier one.
+inline QByteArray requestActs(int first, const QStringList &faults = {})
+{
+    QByteArray acts;
+    for (int call = first; call < first + 16; ++call)
+        if (approves(faults.value(call - 1)))
+            acts += QByteArray::number(call) + ' ' + approvalNumber(call) + '\n';
+    return acts;
+}
+
+// A cash receipt's request (or its cancellation), as each client's layout marks it.
+inline bool isCashReceipt(VanNetwork id, const QByteArray &request)
+{
+    switch (id) {
+    case VanNetwork::KSNET: return request.mid(5, 2) == "HK";
+    case VanNetwork::Tavrin: return request.left(24).contains("C01000");
+    case VanNetwork::JTNet: return request.startsWith("50");
+    case VanNetwork::DAOU: return request.mid(4, 2) == "40";
+    case VanNetwork::KOVAN: return request.startsWith('4');
+    // the values put for a request (the noted calls)
+    case VanNetwork::KIS: return request.contains("PutText|inTranCode|CC") || request.contains("PutText|inTranCode|CR");
+    case VanNetwork::FirstData: return request.contains("Input|" + cp949::encode(QStringLiteral("거래구분")) + "|CSH");
+    case VanNetwork::Smartro: return request.contains("SetTRData|1|0111") || request.contains("SetTRData|1|2111");
+    default: return false;
+    }
+}
 // The script of a stand-in that reads one answer for all calls (Smartro: one line per send of a
 // control), approving with `number`.
 inline QByteArray callScript(VanNetwork id, const QByteArray &number)
@@ -342,13 +427,14 @@ inline QList<Call> requestCalls(VanNetwork id, const QString &base)
     for (const QByteArray &line : readAll(base + QStringLiteral(".ledger")).split('\n'))
         if (line.startsWith("reverse "))
             reversed.insert(line.split(' ').value(1), true);
+    // what the network did with each call, as the run scripted it
+    QHash<int, QByteArray> acts;
+    for (const QByteArray &line : readAll(base + QStringLiteral(".acts")).split('\n'))
+        if (const QList<QByteArray> words = line.split(' '); words.size() == 2)
+            acts.insert(words[0].toInt(), words[1]);
     QHash<QByteArray, QByteArray> approvalOfSerial;
     for (int n = 1; QFile::exists(base + QStringLiteral(".request.%1").arg(n)); ++n) {
         const QByteArray request = readAll(base + QStringLiteral(".request.%1").arg(n));
-        if (isCardRead(id, request))
-            continue;
-        const QString answerFile = base + QStringLiteral(".answer.%1").arg(n);
-        const QByteArray answer = readAll(answerFile);
         Call c;
         if (id == VanNetwork::JTNet && request.startsWith("1050") && request.mid(177, 12).trimmed().isEmpty()
             && !request.mid(189, 12).trimmed().isEmpty()) {
@@ -363,12 +449,11 @@ inline QList<Call> requestCalls(VanNetwork id, const QString &base)
         }
         c.names = namedApproval(request, calls);
         c.cancel = !c.names.isEmpty();
-        const QRegularExpressionMatch m =
-            approvalPattern().match(QString::fromLatin1(answer.mid(answer.indexOf('|') + 1)));
-        c.done = QFile::exists(answerFile) && m.hasMatch();
+        c.card = !isCashReceipt(id, request);
+        c.done = acts.contains(n);
         c.won = c.cancel ? wonOf(c.names, calls) : askedWon(id, request);
         if (!c.cancel && c.done) {
-            c.approvalNo = m.captured().toLatin1();
+            c.approvalNo = acts.value(n);
             if (id == VanNetwork::JTNet)
                 approvalOfSerial.insert(request.mid(14, 12).trimmed(), c.approvalNo);
         }
@@ -404,6 +489,7 @@ inline QList<Call> notedCalls(VanNetwork id, const QString &base)
             Call c;
             c.names = namedApproval(put, calls);
             c.cancel = !c.names.isEmpty();
+            c.card = !isCashReceipt(id, put);
             c.done = true;
             c.won = c.cancel ? wonOf(c.names, calls) : digits(amount);
             c.approvalNo = c.cancel ? QByteArray() : number;
