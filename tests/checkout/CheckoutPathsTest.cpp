@@ -24,8 +24,11 @@
 #include "core/settings/Settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -1384,12 +1387,32 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
         co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
     const qint64 second = payintent::open(
         co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
+    // the store's screen artwork, its pay key drawn in it as the kiosk's own pictures have it
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("image"))));
+    QImage artwork(1080, 1920, QImage::Format_RGB32);
+    artwork.fill(QColor(250, 243, 230));
+    QPainter(&artwork).fillRect(699, 1768, 386, 152, QColor(244, 121, 41));
+    ASSERT_TRUE(artwork.save(folder.file(QStringLiteral("image/KIOSK_PG01.jpg")), "PNG"));
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     // said at once, as a pay touch would say it, and no pay key is offered
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
     ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key (it stands a little beyond the edge)
     EXPECT_FALSE(w->imPAYMENT->isEnabled());
+    // the key is drawn in the screen's artwork: the customer sees it off only if it is drawn so,
+    // darker than the same screen's live key
+    const auto keyBrightness = [&] {
+        const QImage key = w->grab(w->imPAYMENT->geometry()).toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < key.height(); ++y)
+            for (int x = 0; x < key.width(); ++x)
+                sum += qGray(key.pixel(x, y));
+        return sum / qMax(qint64(1), qint64(key.width()) * key.height());
+    };
+    const qint64 heldOff = keyBrightness();
+    w->imPAYMENT->setEnabled(true);
+    EXPECT_LT(heldOff + 40, keyBrightness()) << "the held-off pay key looks as a live one";
+    w->imPAYMENT->setEnabled(false);
     if (const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR"); !dir.isEmpty())
         w->grab().save(dir + QStringLiteral("/resumed-order-waiting-for-staff.png"));
     for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{
