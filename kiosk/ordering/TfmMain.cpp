@@ -308,7 +308,9 @@ void TfmMain::FormCreate(bool reload)
 
     paymentLayout();
     loadLogos();
-    if (k.useVorla || k.useETCPayUI) {
+    // The separate pay keys' layout has a Vorla key of its own; the chooser's layout offers Vorla
+    // in the chooser, and a touch area of it would lie over part of 결제하기.
+    if (k.useETCPayUI) {
         imCREDIT->resize(imCREDIT->width(), 106);
         imVorla->show();
     }

@@ -615,11 +615,9 @@ void TfmTong::noWord(const QString &why, const QList<QPair<QString, QString>> &f
     SetErrorLog(
         QStringLiteral("VORLA %1 %2: %3")
             .arg(CancelGb ? QStringLiteral("취소") : QStringLiteral("승인"), m_appr.APPROVAL_NO.trimmed(), why));
-    if (!CancelGb) {
-        const QString words = paymentoutcome::unknown(QStringLiteral("VORLA"), qint64(std::trunc(GetAmount)));
-        lMsg->setText(words);
-        DunmoMsg(words, 2);
-    }
+    // Staff are called; the screen the customer goes back to says so, and no box waits for a touch.
+    if (!CancelGb)
+        lMsg->setText(paymentoutcome::unknown(QStringLiteral("VORLA"), qint64(std::trunc(GetAmount))));
 }
 
 void TfmTong::done(int result)

@@ -24,12 +24,36 @@
 #include "core/settings/Settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
 namespace {
+
+// The store's screen artwork, its pay key drawn in it as the kiosk's own pictures have it.
+void writeArtwork(const TestProgramFolder &folder)
+{
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("image"))));
+    QImage artwork(1080, 1920, QImage::Format_RGB32);
+    artwork.fill(QColor(250, 243, 230));
+    QPainter(&artwork).fillRect(699, 1768, 386, 152, QColor(244, 121, 41));
+    ASSERT_TRUE(artwork.save(folder.file(QStringLiteral("image/KIOSK_PG01.jpg")), "PNG"));
+}
+
+// The mean grey of a part of the window as it is drawn.
+qint64 brightness(QWidget *window, const QRect &part)
+{
+    const QImage image = window->grab(part).toImage();
+    qint64 sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return sum / qMax(qint64(1), qint64(image.width()) * image.height());
+}
 
 // Plays the payment dialogs: each one records what it was given and pays as scripted, the
 // way the real dialog leaves the order's record (and the note log, for cash).
@@ -883,6 +907,19 @@ TEST_F(CheckoutPathsTest, VorlaProductTextsAndTheInstallmentThreshold)
     }
 }
 
+// Where Vorla is offered in the chooser, the screen's one pay key is drawn whole: no touch area
+// of the other layout's Vorla key lies over part of it.
+TEST_F(CheckoutPathsTest, ThePayKeyIsDrawnWholeWhereVorlaIsInTheChooser)
+{
+    kioskSettings().useVorla = true;
+    writeArtwork(folder);
+    restart();
+    addItem(1, 1);
+    const QRect key = w->imPAYMENT->geometry().intersected(w->rect());
+    const QRect lowerRight(890, 1816, key.right() - 890 + 1, key.bottom() - 1816 + 1);
+    EXPECT_EQ(brightness(w, lowerRight), brightness(w, QRect(key.topLeft(), QSize(150, 40))));
+}
+
 TEST_F(CheckoutPathsTest, PayButtonSkipsTheChooserWhenNothingIsLeftAndDispatchesItsKinds)
 {
     // nothing left to pay: completed without any dialog
@@ -1384,12 +1421,19 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
         co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
     const qint64 second = payintent::open(
         co->database(), payintent::forOrder(rec, payintent::Kind::Card, 1, 8000, QStringLiteral("VAN3"), {}));
+    writeArtwork(folder);
     restart();
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     // said at once, as a pay touch would say it, and no pay key is offered
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
     ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key (it stands a little beyond the edge)
     EXPECT_FALSE(w->imPAYMENT->isEnabled());
+    // the key is drawn in the screen's artwork: the customer sees it off only if it is drawn so,
+    // darker than the same screen's live key
+    const qint64 heldOff = brightness(w, w->imPAYMENT->geometry());
+    w->imPAYMENT->setEnabled(true);
+    EXPECT_LT(heldOff + 40, brightness(w, w->imPAYMENT->geometry())) << "the held-off pay key looks as a live one";
+    w->imPAYMENT->setEnabled(false);
     if (const QString dir = qEnvironmentVariable("KIOSK_RENDER_DIR"); !dir.isEmpty())
         w->grab().save(dir + QStringLiteral("/resumed-order-waiting-for-staff.png"));
     for (const std::function<void()> &pay : std::initializer_list<std::function<void()>>{

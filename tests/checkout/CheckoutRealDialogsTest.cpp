@@ -1104,8 +1104,8 @@ INSTANTIATE_TEST_SUITE_P(Card, PaymentEnds,
                          [](const auto &info) { return caseName(info.param.name); });
 
 // The Vorla (mobile) payment closed by the customer before its answer came: the charge may
-// stand. The notice and the order screen say so in the language on view, staff are called once,
-// and "cancelled" is never said.
+// stand. The order screen says so in the language on view (no message box waits for a touch),
+// staff are called once, and "cancelled" is never said.
 class VorlaEnds
     : public PaymentEndsBase
     , public ::testing::WithParamInterface<int>
@@ -1139,7 +1139,7 @@ TEST_P(VorlaEnds, AVorlaPaymentWithoutAnswerIsToldAndStaffAreCalled)
     });
     touchPay();
     setMessageListener(nullptr);
-    EXPECT_TRUE(notices.contains(QString::fromUtf8(wd.notConfirmedCalled))) << notices.join('|').toStdString();
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('|').toStdString();
     EXPECT_TRUE(backdropDown());
     EXPECT_TRUE(blinkShown());
     EXPECT_TRUE(customerSees(w->lMSG));
@@ -1460,6 +1460,9 @@ TEST_F(LateApprovals, AVorlaApprovalAfterTheScreenClosedIsBookedOnce)
     });
     limit.start(5);
     server.clear();
+    QStringList boxes; // a message box on the customer's path waits for a touch nobody may give
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
     {
         ModalAnswers answers([&](QWidget *d) {
             if (qobject_cast<TfmPAYMENT_02 *>(d)) {
@@ -1474,6 +1477,9 @@ TEST_F(LateApprovals, AVorlaApprovalAfterTheScreenClosedIsBookedOnce)
     }
     limit.stop();
     ASSERT_EQ(sales(), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    // the order screen says it instead
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 호출했습니다."));
     ASSERT_TRUE(waitUntil([&] { return tickets().size() == 1; })) << tickets().join('|').toStdString();
     const int voicesBefore = int(devices().voices.size());
 

@@ -145,6 +145,17 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
 }
 
+void ClickLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    // A touch area over a key drawn in the screen's background (no picture, no caption of its
+    // own): off, it greys that key as an own picture would be drawn grey.
+    if (!isEnabled() && pixmap().isNull() && text().isEmpty()) {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(40, 40, 40, 170));
+    }
+}
+
 ShapeFrame::ShapeFrame(QWidget *parent)
     : QFrame(parent)
 {
