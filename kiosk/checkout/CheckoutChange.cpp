@@ -88,9 +88,10 @@ bool changeOutcomeUnknown(QSqlDatabase db, const QString &orderStamp)
 
 QString changeUnknownText(qint64 won)
 {
-    return shownWord("거스름돈 %1원의 지급이 확인되지 않았습니다.\r직원을 불러 주세요. 직원이 확인 후 드립니다.",
-                     "The payout of your %1 won change could not be confirmed.\rPlease call the staff: they will "
-                     "check it and give it to you.")
+    // said on the message line: one sentence after the other, wrapped by the line
+    return shownWord("거스름돈 %1원의 지급이 확인되지 않았습니다. 직원을 불러 주세요. 직원이 확인 후 드립니다.",
+                     "Your %1 won change could not be confirmed. Please call the staff: they will check it and "
+                     "give it to you.")
         .arg(QLocale().toString(won));
 }
 
@@ -199,10 +200,9 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
         const int type = kioskSettings().CASH_MACHINE_TYPE;
         if (type == 0 || type == 1) {
             if (!ask.link || !ask.link->isConnected()) {
-                DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
-                             + CashLinkState.CASH_MACHINE_NET_STAT,
-                         2);
-                out.owed = -rec.SEND_AMT;
+                SetErrorLog(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+                            + CashLinkState.CASH_MACHINE_NET_STAT);
+                out.owed = -rec.SEND_AMT; // the voucher's words follow
             } else {
                 CashDispense::Hooks hooks;
                 hooks.sms = ask.sms;
@@ -264,7 +264,7 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                     SetErrorLog(QStringLiteral("change %1 of %2 %3: pay-out outcome unknown, for staff")
                                     .arg(rec.REQ_AMT)
                                     .arg(m_orderWord, rec.ORDER_TIME));
-                    DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
+                    ask.tell(changeUnknownText(rec.REQ_AMT));
                     out.owed = 0;
                     out.known = false;
                     return out;
@@ -483,12 +483,19 @@ int &CheckoutChange::owed()
     return m_store.order().changeOwed();
 }
 
+void CheckoutChange::tell(const QString &words)
+{
+    SetErrorLog(words);
+    // on the cover while it is up over the line (and heard in the barrier-free mode), else on the line
+    m_store.window().coverWords(words);
+    m_store.window().say(words, true);
+}
+
 void CheckoutChange::printVoucher()
 {
     try {
         m_printouts.CashReturnReceipt();
-        // on the bar: no box holds the customer's sale for a touch
-        m_store.window().say(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), true);
+        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
     }
@@ -534,6 +541,7 @@ ChangePayout::Ask CheckoutChange::ask()
     };
     ask.resending = [this](int n) { m_store.window().say(orderMessage(DSP_MSG_RESENDING) + QString::number(n), true); };
     ask.sms = [this](const QString &text) { m_store.window().devices().SMS_MSG_Send(text); };
+    ask.tell = [this](const QString &text) { tell(text); };
     ask.mayWait = true;
     return ask;
 }
@@ -584,12 +592,12 @@ void CheckoutChange::giveBackHeldCash(int amount)
     if (r.earlierUnknown) {
         m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 결제확인필요 PAYOUT ")
                                                 + QString::number(amount));
-        DunmoMsg(paybackUnknownText(amount), 2);
+        tell(paybackUnknownText(amount));
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
             QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
         ::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced);
-        DunmoMsg(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
+        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
     rec.CASH_AMT = rec.RECV_AMT = 0;
@@ -642,7 +650,7 @@ bool CheckoutChange::settleResumed(int change)
         // told once: a sale the store refuses is resumed again every few seconds
         if (m_unknownToldFor != rec.ORDER_TIME.left(14)) {
             m_unknownToldFor = rec.ORDER_TIME.left(14);
-            DunmoMsg(changeUnknownText(change), 2);
+            tell(changeUnknownText(change));
         }
         return false;
     } else if (change > 0) {

@@ -48,6 +48,9 @@ public:
         std::function<void(int won)> dispensing;  // the words while the change is paid out
         std::function<void(int count)> resending; // the words of a command sent again
         std::function<void(const QString &)> sms; // the store's alarm; empty: none
+        // What the customer is told of the change (the language on view), on the screen's
+        // line: no box waits for a touch. Logged in any case.
+        std::function<void(const QString &)> tell = [](const QString &) {};
         // A store that cannot put the pay-out (or its voucher) on record keeps the change
         // waiting (Outcome::waits) instead of telling its outcome unknown.
         bool mayWait = false;
@@ -167,10 +170,13 @@ public:
 
 private:
     ChangePayout::Ask ask();
+    // Words of the change in the language on view: on the cover while it is up, on the message
+    // line, and in the log; never a box.
+    void tell(const QString &words);
 
     CheckoutOrderStore &m_store;
     CheckoutPrintouts &m_printouts;
     ChangePayout m_payout;
-    QString m_unknownToldFor;               // the order (stamp) whose change of unknown outcome was told in a box
+    QString m_unknownToldFor;               // the order (stamp) whose change of unknown outcome was told
     std::unique_ptr<CashPayback> m_payback; // kept for a late answer
 };

@@ -516,7 +516,9 @@ bool TfmPREODER::TableSave()
         return false;
     }
     if (!r.ok()) {
-        DunmoMsg(msg(DSP_MSG_ORDER_SAVE_ERROR) + r.error, 2);
+        // the engine's text is for the log; the line says what it means and waits on no touch
+        SetErrorLog(msg(DSP_MSG_ORDER_SAVE_ERROR) + r.error);
+        lMSG->setText(storeAnswersNow() ? msg(DSP_MSG_ORDER_SAVE_ERROR) : TDM::storePausedText());
         return false;
     }
     syncCart(); // the lines carry their order numbers now

@@ -16,6 +16,7 @@
 #include "core/devices/InactivityWatchdog.h"
 #include "core/devices/SerialDevices.h"
 #include "core/widgets/ScreenWidgets.h"
+#include "payment/HeldApprovals.h"
 #include "payment/PaymentOutcome.h"
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashKeyRefusals.h"
@@ -177,8 +178,15 @@ const QString kVoucherOwedText = QStringLiteral(", 거스름돈 %1원은 교환�
 const QString kChangePaidText = QStringLiteral(", 거스름돈 %1원 지급");
 const QString kRestOwedText = QStringLiteral(", %1원은 교환권");
 const QString kChangeToStaffText = QStringLiteral(", 거스름돈 확인필요");
-const QString kNotBookedText =
-    QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
+
+// The store read or wrote nothing while it answers again (the language on view); while it does
+// not answer, the pause's own words.
+QString storeFaultText()
+{
+    return storeAnswersNow() ? shownWord("매장 서버와 통신하지 못했습니다. 잠시 후 다시 하십시오.",
+                                         "The store server could not be reached. Please try again in a moment.")
+                             : TDM::storePausedText();
+}
 
 // A pre-order's money is booked under its order stamp, where its payment dialogs book theirs:
 // the guard then sees a card, the notes and the change of one pre-order as one thing.
@@ -427,9 +435,11 @@ void TfmPREODER_Payment::INIT_ORDER_REC_AMT()
         t->clear();
 }
 
-void TfmPREODER_Payment::showDbError(const QString &error)
+void TfmPREODER_Payment::sayStoreFault(const QString &what, const QString &error)
 {
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error, 2);
+    // the engine's text is for the log; the screen says what it means, and waits on no touch
+    SetErrorLog(QStringLiteral("pre-order screen: ") + what + QStringLiteral(": ") + error);
+    SetMSG(storeFaultText(), true);
 }
 
 void TfmPREODER_Payment::ShowPreOder()
@@ -454,7 +464,7 @@ void TfmPREODER_Payment::ShowPreOder()
     LV->clearSelection();
     LV->blockSignals(false);
     if (!ok)
-        showDbError(error);
+        sayStoreFault(QStringLiteral("pre-orders not listed"), error);
 }
 
 void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
@@ -493,7 +503,7 @@ void TfmPREODER_Payment::LVSelectItem(QTreeWidgetItem *item, bool selected)
     rec.NET = int(t.net);
     SetMSG(msg(DSP_MSG_CHECK_PAY_AMOUNT), true);
     if (!ok)
-        showDbError(error);
+        sayStoreFault(QStringLiteral("items of pre-order %1 not read").arg(m_tableNo), error);
 }
 
 void TfmPREODER_Payment::deleteSelected()
@@ -646,7 +656,7 @@ bool TfmPREODER_Payment::writeKey(const char *column, int key)
     });
     if (e.type() == QSqlError::NoError)
         return true;
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + e.text(), 2);
+    SetErrorLog(QStringLiteral("pre-order %1: %2 %3 not written: ").arg(m_tableNo).arg(col).arg(key) + e.text());
     return false;
 }
 
@@ -655,8 +665,8 @@ bool TfmPREODER_Payment::book(const QStringList &outputs)
     const prepay::BookResult r = prepay::bookSale(db(), m_order.record(), m_tableNo, int(lQTY->text().toDouble()),
                                                   m_s.onBookingStep, outputs.join(QLatin1Char(',')));
     m_outputsMark = r.outputsMark;
-    if (!r.saved)
-        DunmoMsg(r.message, 2);
+    if (!r.saved) // the tries that follow say it on the line
+        SetErrorLog(QStringLiteral("pre-order %1 not booked: ").arg(m_tableNo) + r.message);
     return r.saved;
 }
 
@@ -676,7 +686,7 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
             } else if (name == kVoucherOutput) {
                 CashReturnReceipt();
                 m_vouchersPrinted << m_order.record().CASH_BARCODE;
-                DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
+                SetMSG(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), false);
             } else {
                 SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
             }
@@ -774,9 +784,8 @@ bool TfmPREODER_Payment::payHeld()
         SetErrorLog(
             QStringLiteral("pre-order %1: approval %2 not found, the notes decide").arg(m_tableNo).arg(held.cardSeq));
     if (held.notes < totalTag) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + QStringLiteral("approval %1 not found").arg(held.cardSeq),
-                 2);
+        sayStoreFault(QStringLiteral("pre-order %1").arg(m_tableNo),
+                      QStringLiteral("approval %1 not found").arg(held.cardSeq));
         endPayment();
         return true;
     }
@@ -791,11 +800,23 @@ bool TfmPREODER_Payment::payHeld()
     rec.INPUT_1000 = held.n1000;
     m_order.changeOwed() = 0;
     flushHeldRows();
+    if (m_change.waitingFor(m_stamp) > 0) {
+        // the change waited for the store: paid now, or owed on a numbered voucher, once
+        const ChangePayout::Outcome out = m_change.finishWaiting(rec, changeAsk());
+        if (out.waits) {
+            endPayment(); // the tries go on
+            return true;
+        }
+        m_unsaved.setChangeWaiting(0);
+        m_order.changeOwed() = out.owed;
+        finishCash(out.owed > 0, out.known);
+        return true;
+    }
     const prepay::ChangeOnRecord c =
         prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_change.heldRows());
     if (c.readFailed) {
-        // never owe or pay it twice on a read error: the next press tries again
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR], 2);
+        // never owe or pay it twice on a read error: the next try reads it again
+        sayStoreFault(QStringLiteral("change of pre-order %1").arg(m_tableNo), QStringLiteral("not read"));
         endPayment();
         return true;
     }
@@ -817,7 +838,7 @@ bool TfmPREODER_Payment::payHeld()
         SetErrorLog(QStringLiteral("change %1 of pre-order %2: pay-out outcome unknown, for staff")
                         .arg(rec.REQ_AMT)
                         .arg(m_stamp));
-        DunmoMsg(changeUnknownText(rec.REQ_AMT), 2);
+        SetMSG(changeUnknownText(rec.REQ_AMT), true);
     } else if (rec.REQ_AMT > 0) {
         // change never asked of the machine: owed on a voucher
         m_order.changeOwed() = rec.REQ_AMT;
@@ -875,6 +896,14 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     // The change goes out first: a customer who walks away from the question must not leave
     // it in the tray for the next one.
     const bool changeKnown = payChange();
+    if (const int waiting = m_change.waitingFor(m_stamp); waiting > 0) {
+        // the store cannot put the change on record: the line says it is being prepared, and the
+        // tries pay it and book the pre-order once the store answers
+        m_s.dialogs->tableNo = 1;
+        m_unsaved.setChangeWaiting(waiting);
+        notBooked();
+        return;
+    }
     SetMSG(msg(DSP_MSG_CASH_RECEIPT_CHOICE), false);
     m_s.dialogs->askCashReceipt();
     m_s.dialogs->tableNo = 1;
@@ -884,7 +913,7 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
 
 // Change due is asked of the machine once; the outcome is journalled at once in a
 // transaction of its own, before the sale: the paid-out row, or the voucher's row.
-bool TfmPREODER_Payment::payChange()
+ChangePayout::Ask TfmPREODER_Payment::changeAsk()
 {
     ChangePayout::Ask ask;
     ask.link = m_s.cash;
@@ -894,11 +923,20 @@ bool TfmPREODER_Payment::payChange()
     ask.clock = m_s.dispenseClock;
     ask.dispensing = [this](int won) { SetMSG(receipt::amount(won) + msg(DSP_MSG_DISPENSING_CHANGE), true); };
     ask.resending = [this](int n) { SetMSG(msg(DSP_MSG_RESENDING) + QString::number(n), true); };
+    ask.tell = [this](const QString &words) {
+        SetErrorLog(words);
+        SetMSG(words, true);
+    };
+    ask.mayWait = true; // nothing leaves the machine that the store cannot put on record
+    return ask;
+}
+
+bool TfmPREODER_Payment::payChange()
+{
     m_order.changeOwed() = 0;
-    const ChangePayout::Outcome out = m_change.pay(m_order.record(), ask);
+    const ChangePayout::Outcome out = m_change.pay(m_order.record(), changeAsk());
     m_order.changeOwed() = out.owed;
-    if (out.journalError.type() != QSqlError::NoError)
-        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + out.journalError.text(), 2);
+    // a paid-out row the journal refused is kept on disk and tried again (logged there)
     return out.known;
 }
 
@@ -909,9 +947,7 @@ void TfmPREODER_Payment::journalChange()
         m_change.journalVoucher(rec, m_order.changeOwed());
         return;
     }
-    const QSqlError e = m_change.journalPaid(rec);
-    if (e.type() != QSqlError::NoError)
-        DunmoMsg(QStringLiteral("잔액배출자료등록실패...") + e.text(), 2);
+    m_change.journalPaid(rec); // a row the journal refuses is kept on disk and tried again (logged there)
 }
 
 QStringList TfmPREODER_Payment::saleOutputs() const
@@ -931,7 +967,7 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     const int changePaid = changeKnown && rec.SEND_AMT < 0 ? std::max(0, -rec.SEND_AMT - m_order.changeOwed()) : 0;
     SetMSG(msg(DSP_MSG_TAKE_CHANGE), true);
     if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
-        endPayment();
+        notBooked(); // the notes are on record: the tries book it
         return;
     }
     // The voucher is the customer's money on paper: one of the sale's printouts.
@@ -961,13 +997,11 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     } else if (voucherPrintable) {
         CashReturnReceipt();
         m_vouchersPrinted << rec.CASH_BARCODE;
-        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), 2);
+        SetErrorLog(
+            QStringLiteral("pre-order %1: voucher %2 printed before its sale").arg(m_tableNo).arg(rec.CASH_BARCODE));
     }
-    if (voucherDue && m_order.changeOwed() > 0 && rec.CASH_BARCODE.isEmpty()) {
-        // no number, no voucher: staff see what is owed
+    if (voucherDue && m_order.changeOwed() > 0 && rec.CASH_BARCODE.isEmpty())
         SetErrorLog(QStringLiteral("voucher not printed without a number: %1 owed").arg(rec.RES_AMT));
-        DunmoMsg(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED) + QLatin1Char('\r') + receipt::amount(rec.RES_AMT), 2);
-    }
     if (!saved) {
         // The payment stays on record and the pre-order selected: the screen books it again by
         // itself until the store takes it.
@@ -998,8 +1032,16 @@ void TfmPREODER_Payment::sayPaid(const QString &how, qint64 amount, int ordNo, c
 void TfmPREODER_Payment::finishCard(const QString &how)
 {
     TORDER_REC_AMT &rec = m_order.record();
+    // An approval the store could not take waits on the kiosk's disk: the tries store it with its
+    // key and book the pre-order from the store, once.
+    if (HeldApprovals().holdsOrder(m_stamp)) {
+        SetErrorLog(
+            QStringLiteral("pre-order %1 not booked yet: its approval waits on disk for the store").arg(m_tableNo));
+        notBooked();
+        return;
+    }
     if (rec.CARDSEQ > 0 && !writeKey("CARDSEQ", rec.CARDSEQ)) {
-        endPayment();
+        notBooked(); // the approval is on record: the tries book it
         return;
     }
     const QStringList outputs = saleOutputs();
@@ -1020,9 +1062,8 @@ void TfmPREODER_Payment::finishCard(const QString &how)
 void TfmPREODER_Payment::notBooked()
 {
     m_unsavedTable = m_tableNo;
+    // the tries say on the line what they do; staff may also press again at once
     m_unsaved.notSaved(totalTag, QStringLiteral("pre-order %1").arg(m_tableNo));
-    // staff may press again at once; the tries say on the line what they do
-    SetMSG(kNotBookedText, true);
     Timer3.start(1000);
     lockPayment(false);
 }
@@ -1039,6 +1080,9 @@ void TfmPREODER_Payment::retryBooking()
         m_unsaved.saved();
         return;
     }
+    // what the kiosk's disk holds of the payment goes in first: an approval, the notes, a change row
+    HeldApprovals().flush(db());
+    flushHeldRows();
     QString error;
     prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
     if (!error.isEmpty()) {

@@ -117,7 +117,9 @@ private:
     void sayPaid(const QString &how, qint64 amount, int ordNo, const QString &tail = {});
     void lockPayment(bool locked);
     void deleteSelected();
-    void showDbError(const QString &error);
+    // What the store could not read or write: the engine's `error` to the log, the screen's
+    // line saying it in the language on view.
+    void sayStoreFault(const QString &what, const QString &error);
     bool dayOpen(bool blink);
     // The store does not answer: nothing is asked or charged, the line says that ordering is
     // paused; true when refused.
@@ -126,7 +128,9 @@ private:
     bool payHeld();
     // A payment of the pre-order waits for staff (or is still open): nothing is charged.
     bool refuseBlocked(moneyguard::Effect charge);
+    ChangePayout::Ask changeAsk();
     // False when the machine's answer cannot be believed: the change then waits for staff.
+    // A store that cannot put it on record keeps it waiting (m_change.waitingFor).
     bool payChange();
     // The change as paid out (none owed), or what is owed on a voucher, for a payment already held.
     void journalChange();

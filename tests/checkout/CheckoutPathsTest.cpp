@@ -419,8 +419,8 @@ TEST_F(CheckoutPathsTest, TheChangeIsPaidOutBeforeTheCashReceiptQuestion)
 }
 
 // The machine answers the change's pay-out with a count that cannot be believed: nothing is paid
-// again or put on a voucher, and the customer is told, in the language on view, that the change
-// is not confirmed and staff will give it.
+// again or put on a voucher, and the customer is told, in the language on view and with no box,
+// that the change is not confirmed and staff will give it.
 struct ChangeWords
 {
     int language;
@@ -438,10 +438,12 @@ TEST_P(ChangeUnknownWords, ChangeOfUnknownOutcomeIsToldInTheLanguageOnView)
     kioskSettings().CURRENT_LANGUAGE = c.language;
     server.addReply(QStringLiteral("$04"), "$04,8,1,3000,3x00,0,0,3,\r\n"); // paid: unreadable
     dialogs->cashIn = 11000;
-    QStringList told;
-    setMessageListener([&](const QString &text) { told << text; });
+    QStringList boxes, told;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    QObject::connect(w, &TfmMain::messageBarChanged, w, [&] { told << w->lMSG->text(); });
     co->imCASHClick(w->imCASH);
     setMessageListener(nullptr);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     const QString all = told.join(QLatin1Char('|'));
     EXPECT_TRUE(all.contains(QString::fromUtf8(c.told))) << all.toStdString();
     EXPECT_FALSE(all.contains(QString::fromUtf8(c.notTold))) << all.toStdString();
@@ -449,11 +451,11 @@ TEST_P(ChangeUnknownWords, ChangeOfUnknownOutcomeIsToldInTheLanguageOnView)
     EXPECT_EQ(sales(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Languages, ChangeUnknownWords,
-    ::testing::Values(ChangeWords{0, "거스름돈 3,000원의 지급이 확인되지 않았습니다.", "could not be confirmed"},
-                      ChangeWords{1, "The payout of your 3,000 won change could not be confirmed.", "거스름돈"}),
-    [](const auto &info) { return std::string(info.param.language == 1 ? "English" : "Korean"); });
+INSTANTIATE_TEST_SUITE_P(Languages, ChangeUnknownWords,
+                         ::testing::Values(ChangeWords{0, "거스름돈 3,000원의 지급이 확인되지 않았습니다.",
+                                                       "could not be confirmed"},
+                                           ChangeWords{1, "Your 3,000 won change could not be confirmed.", "거스름돈"}),
+                         [](const auto &info) { return std::string(info.param.language == 1 ? "English" : "Korean"); });
 
 TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFourthSend)
 {

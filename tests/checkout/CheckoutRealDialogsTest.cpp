@@ -22,6 +22,7 @@
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfrmMenu.h"
 #include "payment/points/PointRows.h"
+#include "checkout/CheckoutChange.h"
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
@@ -2040,6 +2041,50 @@ protected:
         }
     }
 
+    // The program dies: nothing of its memory is left, what it wrote on disk and in the store is.
+    void kill()
+    {
+        delete w;
+        w = nullptr;
+        QApplication::processEvents();
+        co.reset();
+        order.clear();
+        cart->clearCart();
+    }
+    // What the message line says from the window on (and the next one's), each time it is said;
+    // of `mustRead`, whether the customer read it whole then (shown, inside the window, uncovered,
+    // not cut) on the line or, while the cover is up, on the cover.
+    void watchTheLine(const QStringList &mustRead)
+    {
+        onNewWindow = [this, mustRead](TfmMain *made) {
+            QObject::connect(made, &TfmMain::messageBarChanged, made, [this, made, mustRead] {
+                const QString text = made->lMSG->text();
+                said << text;
+                if (!mustRead.contains(text))
+                    return;
+                const ::testing::AssertionResult onLine = customerReads(made->lMSG);
+                const bool onCover =
+                    made->lCoverWords && made->lCoverWords->text() == text && customerReads(made->lCoverWords);
+                if (!onLine && !onCover)
+                    unread << text + QStringLiteral(": ") + QString::fromStdString(onLine.message());
+            });
+        };
+        if (w)
+            onNewWindow(w);
+    }
+    QStringList said, unread;
+
+    // The program's next start, on the same devices and store.
+    void startAgain(TestWaitClock &clock)
+    {
+        // a new process opens the store afresh
+        dm->tDBTimer();
+        ASSERT_TRUE(dm->storeAnswers()) << folder.todaysLog().right(800).toStdString();
+        makeCheckout();
+        co->setSaleRetryClock(&clock);
+        open();
+    }
+
     FirebirdServer fb;
     std::unique_ptr<TDM> dm;
 };
@@ -2224,27 +2269,6 @@ class StoreStoppedInCash
     : public StoreServerDialogs
     , public ::testing::WithParamInterface<CashStopCase>
 {
-protected:
-    // The program dies: nothing of its memory is left, what it wrote on disk and in the store is.
-    void kill()
-    {
-        delete w;
-        w = nullptr;
-        QApplication::processEvents();
-        co.reset();
-        order.clear();
-        cart->clearCart();
-    }
-    // The program's next start, on the same devices and store.
-    void startAgain(TestWaitClock &clock)
-    {
-        // a new process opens the store afresh
-        dm->tDBTimer();
-        ASSERT_TRUE(dm->storeAnswers()) << folder.todaysLog().right(800).toStdString();
-        makeCheckout();
-        co->setSaleRetryClock(&clock);
-        open();
-    }
 };
 
 // Nothing is paid out that is not on record, no box waits for a touch, the cover says what
@@ -2340,6 +2364,11 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
 
     // the server is back: the kiosk finishes the order by itself
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    // a voucher printed is told in the language on view (a start's is the store's own)
+    const auto voucherWords = [] { return lang().sMSG_ARRAY[DSP_MSG_CHANGE_VOUCHER_PRINTED]; };
+    if (c.kill)
+        language(0);
+    watchTheLine({voucherWords()});
     if (c.kill)
         startAgain(clock);
     passTime(clock, 140000);
@@ -2363,8 +2392,7 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
     EXPECT_TRUE(HeldNoteCounts().pending().isEmpty());
     EXPECT_EQ(clock.wakeAt, -1);
     EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
-    if (!c.kill) // (a start tells of the voucher it printed its own way)
-        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     EXPECT_EQ(shown.names, (QStringList{"TfmPAYMENT_02", "TfmCASH_01"}));
     // a voucher printed carries the number of its row
     arrived();
@@ -2374,6 +2402,9 @@ TEST_P(StoreStoppedInCash, NothingIsPaidOffTheRecordAndTheOrderEndsByItself)
     EXPECT_EQ(printed.contains(QStringLiteral("미처리 금액")), !voucher.isEmpty());
     if (!voucher.isEmpty())
         EXPECT_TRUE(printed.contains(voucher)) << printed.toStdString();
+    // a voucher printed is told with no box, read whole
+    EXPECT_EQ(said.contains(voucherWords()), !voucher.isEmpty()) << said.join('|').toStdString();
+    EXPECT_TRUE(unread.isEmpty()) << unread.join('|').toStdString();
 
     // the next customer pays cash
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
@@ -2443,6 +2474,78 @@ TEST_F(StoreStoppedThenCash, ARestartAfterTheNextCashCustomerPaysNobody)
     EXPECT_EQ(sales(), 2);
 }
 
+class StoreStoppedKilledBeforeTheAnswer
+    : public StoreServerDialogs
+    , public ::testing::WithParamInterface<int>
+{
+};
+
+// The machine pays the change out as the store server stops and is still silent at the pay-out's
+// limit; the kiosk is killed in the outage before the answer. The start once the server is back
+// cannot know what was paid: it pays nothing again and puts nothing on a voucher, the change goes
+// to staff, and the customer reads so on the message line in the language on view, whole, with no
+// box; the sale is saved once and the next customer pays by card.
+TEST_P(StoreStoppedKilledBeforeTheAnswer, TheStartTellsTheChangeIsForStaffOnTheLine)
+{
+    language(GetParam());
+    TestWaitClock clock, payoutClock;
+    co->setSaleRetryClock(&clock);
+    CashDispense::setSharedClock(&payoutClock);
+    const auto realClock = qScopeGuard([] { CashDispense::setSharedClock(nullptr); });
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n"); // one 10,000 note
+    server.addTurnReply(QStringLiteral("$04"), {});                           // no answer to the pay-out
+    bool stopped = false;
+    QObject context;
+    QObject::connect(&server, &FramePeer::lineReceived, &context, [&](const QByteArray &line) {
+        if (!stopped && line.startsWith("$04")) {
+            stopped = true;
+            fb.stop();
+            payoutClock.advanceTo(payoutClock.wakeAt); // the pay-out's limit passes silent
+        }
+    });
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image2");
+        });
+        touchPay();
+    }
+    ASSERT_TRUE(stopped) << folder.todaysLog().right(2000).toStdString();
+    passTime(clock, 90000);
+    kill();
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    watchTheLine({changeUnknownText(2000)});
+    startAgain(clock);
+    passTime(clock, 120000);
+
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(said.contains(changeUnknownText(2000))) << said.join('|').toStdString();
+    EXPECT_TRUE(unread.isEmpty()) << unread.join('|').toStdString();
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(changePayouts(), 1); // never asked again
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT EFFECT, STATE FROM PAY_INTENT WHERE STATE <> 'DONE'")),
+              QStringList{QStringLiteral("CHANGE|STAFF")});
+    EXPECT_TRUE(waitUntil([&] { return !w->imBack->isVisible(); }));
+
+    // the next customer pays by card
+    scriptCards({"77001234"});
+    addItem(1, 1);
+    ModalAnswers card([&](QWidget *d) {
+        if (qobject_cast<TfmPAYMENT_02 *>(d))
+            touch(d, "Image3");
+    });
+    touchPay();
+    EXPECT_EQ(sales(), 2) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, StoreStoppedKilledBeforeTheAnswer, ::testing::Values(0, 1),
+                         [](const auto &info) { return std::string(info.param ? "English" : "Korean"); });
+
 const char *const kChangeWaitKo = "거스름돈 2,000원을 준비하고 있습니다. 잠시만 기다려 주세요.";
 const char *const kChangeWaitCalledKo = "거스름돈 2,000원을 준비하고 있습니다. 직원을 호출했습니다.";
 
@@ -2457,6 +2560,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "Your change of 2,000 won is being prepared. Staff are called.", "3|2000|0", 1, 2000},
         CashStopCase{"while the notes are counted, killed", CashStop::Counting, true, 0, kChangeWaitKo,
                      kChangeWaitCalledKo, "1|2000|2000", 0, 0},
+        CashStopCase{"while the notes are counted, killed, English", CashStop::Counting, true, 1,
+                     "Your change of 2,000 won is being prepared. Please wait.",
+                     "Your change of 2,000 won is being prepared. Staff are called.", "1|2000|2000", 0, 0},
         CashStopCase{"as the cash dialog closes", CashStop::Closing, false, 0, kChangeWaitKo, kChangeWaitCalledKo,
                      "3|2000|0", 1, 2000},
         CashStopCase{"as the cash dialog closes, killed", CashStop::Closing, true, 0, kChangeWaitKo,

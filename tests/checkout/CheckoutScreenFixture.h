@@ -7,6 +7,7 @@
 #include "ordering/TfmMain.h"
 
 #include <QApplication>
+#include <functional>
 #include <memory>
 
 // The ordering window offscreen on a real checkout of type `Checkout`, whose cash link goes
@@ -36,6 +37,8 @@ protected:
         w->show();
         QApplication::processEvents();
         QApplication::processEvents();
+        if (onNewWindow)
+            onNewWindow(w);
         w->runStartUp(); // as the program does once the screen shows
         w->Timer2.stop();
     }
@@ -54,4 +57,5 @@ protected:
     std::shared_ptr<Checkout> co;
     std::shared_ptr<IKioskDevices> screenDevices;
     TfmMain *w = nullptr;
+    std::function<void(TfmMain *)> onNewWindow; // a window made, before its start-up pass
 };

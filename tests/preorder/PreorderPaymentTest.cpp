@@ -40,12 +40,14 @@
 #include "sale/PaymentIntents.h"
 #include "manager/sales/PaymentChecks.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStringEncoder>
 #include <QTimer>
@@ -74,8 +76,9 @@ struct PayDialogs : ICheckoutDialogs
     int cardKey = 12;
     QString keyAtPay; // CARDSEQ of the pre-order's header right after the card dialog
 
-    QList<int> recvGiven;         // cash already taken, as each cash dialog was handed it
-    std::function<void()> during; // what a look at the screen finds while a dialog is open
+    QList<int> recvGiven;          // cash already taken, as each cash dialog was handed it
+    std::function<void()> during;  // what a look at the screen finds while a dialog is open
+    std::function<void()> closing; // what happens as a paying dialog closes, its rows stored
 
     bool payCash(const QList<CheckoutListRow> &, int payAmt, int recv, int, int, int) override
     {
@@ -98,6 +101,8 @@ struct PayDialogs : ICheckoutDialogs
         o.RECV_AMT = cashIn;
         o.SEND_AMT = payAmt - cashIn;
         o.CASH_AMT = payAmt;
+        if (closing)
+            closing();
         return true;
     }
     void askCashReceipt() override { calls << QStringLiteral("receipt question"); }
@@ -110,6 +115,8 @@ struct PayDialogs : ICheckoutDialogs
         if (!pay)
             return false;
         approve(payAmt);
+        if (closing)
+            closing();
         return true;
     }
     bool askVorlaMonths(qint64 total, QString *hint) override
@@ -1026,7 +1033,7 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
                  "'request=approval', 'STAFF', 'why=no answer: outcome unknown', 'ORDER', '20240315101112', 'CARD')")));
          }, false, blocked, false},
         {"the store refuses the sale after the card paid", [&] { failAt = QStringLiteral("lines"); }, false,
-         QStringLiteral("결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다."), true},
+         QStringLiteral("결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."), true},
     };
     // clang-format on
     kioskSettings().useCASH_MACHINE = true;
@@ -2146,13 +2153,53 @@ protected:
     std::unique_ptr<TDM> dm;
 };
 
+// The screen opened while the store server is stopped: no box in either language, the line
+// says the pause in the language on view, read whole; the server back, the screen lists the
+// pre-orders again and one is paid by touch.
+TEST_F(PreorderStoreStopped, OpenedWhileTheServerIsStoppedItSaysThePauseWithNoBox)
+{
+    storeThree();
+    toServer();
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
+    fb.stop();
+    for (const auto &[language, words] : {std::pair{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
+                                          std::pair{1, "Ordering is paused for a moment. Please wait."}}) {
+        kioskSettings().CURRENT_LANGUAGE = language;
+        TfmPREODER_Payment &w = open();
+        EXPECT_EQ(w.lMSG->text().toStdString(), words);
+        EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
+        EXPECT_EQ(w.LV->topLevelItemCount(), 0);
+        screen.reset();
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    dm->tDBTimer(); // the data module's reconnection
+    ASSERT_TRUE(dm->storeAnswers());
+    TfmPREODER_Payment &w = open();
+    select(3);
+    ASSERT_TRUE(fingerTouchWhenFree(w.imCREDIT));
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT CREDIT, REGSEQ FROM HSALETOTAL")), QStringList{QStringLiteral("5000|12")});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// Where the payment meets the stopped server.
+enum class StopAt {
+    Booking,      // as the paid pre-order is booked
+    DialogCloses, // as the payment's dialog closes, its rows stored (before the key, the change)
+};
 struct StoppedCase
 {
     const char *name;
-    bool cash;                  // notes of 20,000 with the change paid out, else the card
-    int table;                  // the pre-order paid: 3 (5,000) or 2 (11,000)
-    const char *won;            // its amount as said
-    const char *columns, *sale; // of the sale header
+    bool cash; // notes of 20,000 with the change paid out, else the card
+    int table; // the pre-order paid: 3 (5,000) or 2 (11,000)
+    StopAt at;
+    int language;                    // the words read: Korean (0) or English (1)
+    const char *words, *wordsCalled; // on the line during the outage, before and after the call
+    const char *reason;              // the staff call's ticket
+    const char *columns, *sale;      // of the sale header
 };
 void PrintTo(const StoppedCase &c, std::ostream *os)
 {
@@ -2164,13 +2211,15 @@ class PreorderStoreStoppedPaths
 {
 };
 
-// A pre-order is paid and the store server stops as it is being booked, for two minutes: the
-// line says the payment was received and it is being saved, staff are called once a minute on,
-// and once the server is back the screen books it once by itself, never charging or paying out
-// again; the other pre-order is then paid by touch.
+// A pre-order is paid and the store server stops for two minutes, as it is being booked or
+// as its payment's dialog closes: no box, the line says in the language on view that the
+// payment was received and it is being saved (or that the change is being prepared), staff are
+// called once a minute on, and once the server is back the screen books it once by itself,
+// never charging or paying out again; the other pre-order is then paid by touch.
 TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
 {
     const StoppedCase &c = GetParam();
+    kioskSettings().CURRENT_LANGUAGE = c.language;
     storeThree();
     toServer();
     if (c.cash) {
@@ -2178,47 +2227,56 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
         dialogs->cashIn = 20000;
         server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
     }
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
     TfmPREODER_Payment &w = open();
     select(c.table);
     bool stopped = false;
-    onStep = [&](const char *) {
+    auto stop = [&] {
         if (!stopped) {
             stopped = true;
             fb.stop();
         }
     };
+    if (c.at == StopAt::Booking)
+        onStep = [&](const char *) { stop(); };
+    else
+        dialogs->closing = stop;
     ASSERT_TRUE(fingerTouch(c.cash ? w.imCASH : w.imCREDIT));
     ASSERT_TRUE(stopped);
-    const QString won = QString::fromUtf8(c.won);
-    EXPECT_EQ(w.lMSG->text().toStdString(),
-              "결제는 되었으나 판매로 기록하지 못했습니다. 결제 버튼을 다시 누르면 기록합니다.");
+    dialogs->closing = {};
+    // what is said comes at once, and is read whole once the payment's cover is down
+    EXPECT_EQ(w.lMSG->text().toStdString(), c.words);
+    EXPECT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
     for (qint64 t = 5000; t <= 120000; t += 5000) {
         passTime(t);
-        if (t == 5000) // the tries say what they do
-            EXPECT_EQ(w.lMSG->text(),
-                      QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.")
-                          .arg(won));
+        EXPECT_EQ(w.lMSG->text().toStdString(), t < 60000 ? c.words : c.wordsCalled) << t;
         ASSERT_EQ(staffCalls.size(), t < 60000 ? 0 : 1) << t;
     }
-    EXPECT_EQ(staffCalls,
-              QStringList{QStringLiteral("결제완료 주문저장안됨 %1원").arg(QString(won).remove(QLatin1Char(',')))});
-    EXPECT_EQ(w.lMSG->text(),
-              QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.").arg(won));
-    EXPECT_TRUE(customerSees(w.lMSG));
+    EXPECT_EQ(staffCalls, QStringList{QString::fromUtf8(c.reason)});
+    EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    // the change leaves the machine only once the store can put it on record
+    EXPECT_EQ(dispenses().size(), c.cash && c.at == StopAt::Booking ? 1 : 0);
 
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
     passTime(140000);
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT %1 FROM HSALETOTAL").arg(QLatin1String(c.columns))),
-              QStringList{QString::fromUtf8(c.sale)});
+              QStringList{QString::fromUtf8(c.sale)})
+        << folder.todaysLog().right(3000).toStdString();
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = %1").arg(c.table)),
               QStringList{QStringLiteral("0")});
     EXPECT_EQ(retryClock.wakeAt, -1);
     EXPECT_EQ(staffCalls.size(), 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     // money in = sale + change paid + voucher + open order: one charge, one pay-out
     EXPECT_EQ(dialogs->cardRequests, c.cash ? 0 : 1);
     EXPECT_EQ(dispenses(), c.cash ? QStringList{QStringLiteral("$04,1,9000")} : QStringList{});
     EXPECT_EQ(rowsOf(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
               c.cash ? QStringList{QStringLiteral("3|9000|0")} : QStringList{});
+    EXPECT_EQ(rowsOf(QStringLiteral("SELECT EFFECT, STATE FROM PAY_INTENT WHERE STATE <> 'DONE'")), QStringList{});
 
     // the other pre-order is paid by touch
     select(c.table == 3 ? 2 : 3);
@@ -2228,13 +2286,31 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
     EXPECT_EQ(dialogs->cardRequests, c.cash ? 1 : 2);
 }
 
+const char *const kSaving5000 = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kSaving5000Called = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Paths, PreorderStoreStoppedPaths,
     ::testing::Values(
-        StoppedCase{"card", false, 3, "5,000", "CREDIT, REGSEQ", "5000|12"},
-        StoppedCase{"cash_with_change", true, 2, "11,000", "TOTALAMT, CASH, RECVAMT, SENDAMT",
-                    "11000|11000|20000|-9000"}),
+        StoppedCase{"card", false, 3, StopAt::Booking, 0, kSaving5000, kSaving5000Called, "결제완료 주문저장안됨 5000원",
+                    "CREDIT, REGSEQ", "5000|12"},
+        StoppedCase{"card_as_its_dialog_closes_English", false, 3, StopAt::DialogCloses, 1,
+                    "Your payment of 5,000 won was received. Saving your order... Please wait.",
+                    "Your payment of 5,000 won was received. Saving your order... Staff are called.",
+                    "결제완료 주문저장안됨 5000원", "CREDIT, REGSEQ", "5000|12"},
+        StoppedCase{"cash_with_change", true, 2, StopAt::Booking, 0,
+                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
+                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
+                    "결제완료 주문저장안됨 11000원", "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+        StoppedCase{"cash_with_change_as_its_dialog_closes", true, 2, StopAt::DialogCloses, 0,
+                    "거스름돈 9,000원을 준비하고 있습니다. 잠시만 기다려 주세요.",
+                    "거스름돈 9,000원을 준비하고 있습니다. 직원을 호출했습니다.", "결제완료 거스름돈대기 9000원",
+                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+        StoppedCase{"cash_with_change_as_its_dialog_closes_English", true, 2, StopAt::DialogCloses, 1,
+                    "Your change of 9,000 won is being prepared. Please wait.",
+                    "Your change of 9,000 won is being prepared. Staff are called.", "결제완료 거스름돈대기 9000원",
+                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 

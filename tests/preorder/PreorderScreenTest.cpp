@@ -7,13 +7,17 @@
 #include "ordering/cart/TfrmMenu.h"
 #include "preorder/PreorderSetMenus.h"
 #include "preorder/TfmPREODER.h"
+#include "core/text/Message.h"
 #include "support/Finger.h"
+#include "support/StoreOnServer.h"
+#include "support/TestPaths.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTest>
 
@@ -429,3 +433,42 @@ TEST_F(PreorderScreenTest, TheLineJustChangedComesIntoTheCartBoxView)
 }
 
 } // namespace
+
+// Staff save a pre-order while the store server is stopped: no box, the line says the pause in
+// the language on view, read whole, and the cart stays; the server back, the same touch stores it.
+TEST_F(PreorderScreenTest, SavedWhileTheServerIsStoppedItSaysThePauseWithNoBoxAndKeepsTheCart)
+{
+    FirebirdServer fb;
+    if (!fb.start())
+        GTEST_SKIP() << "private Firebird server not available: " << fb.error().toStdString();
+    TestDatabase::closeConnection(tdb.connectionName());
+    TDM dm;
+    QString error;
+    ASSERT_TRUE(openStoreOnServer(dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
+    services.dbConnection = QString::fromLatin1(TDM::kConnectionName);
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
+    auto w = open();
+    touchItem(*w, 1);
+    fb.stop();
+    for (const auto &[language, words] : {std::pair{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
+                                          std::pair{1, "Ordering is paused for a moment. Please wait."}}) {
+        kioskSettings().CURRENT_LANGUAGE = language;
+        ASSERT_TRUE(fingerTouch(w->IMG_PREORDER));
+        EXPECT_EQ(w->lMSG->text().toStdString(), words);
+        EXPECT_TRUE(customerReads(w->lMSG));
+        EXPECT_EQ(w->model.lines().size(), 1u); // the cart stays
+        EXPECT_EQ(kitchenCalls, 0);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    dm.tDBTimer(); // the data module's reconnection
+    ASSERT_TRUE(dm.storeAnswers());
+    ASSERT_TRUE(fingerTouch(w->IMG_PREORDER));
+    EXPECT_EQ(kitchenCalls, 1);
+    EXPECT_EQ(TestDatabase::rowsIn(dm.DB, QStringLiteral("SELECT COUNT(*) FROM HTABLE")), QStringList{"1"});
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    w.reset();
+}

@@ -178,3 +178,12 @@ namespace {
         return ::testing::AssertionFailure() << cut.toStdString();
     return ::testing::AssertionSuccess();
 }
+
+::testing::AssertionResult customerReads(const QWidget *w)
+{
+    if (::testing::AssertionResult seen = customerSees(w); !seen)
+        return seen;
+    if (const QString cut = textlooks::captionCut(w, true); !cut.isEmpty())
+        return ::testing::AssertionFailure() << cut.toStdString();
+    return ::testing::AssertionSuccess() << describe(w).toStdString() << " is read whole";
+}

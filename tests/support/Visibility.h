@@ -46,3 +46,7 @@ QString describe(const QWidget *w);
 // The widget's text, in its own font, fits its contents rectangle on each line (word-wrapped
 // labels excepted): a caption cut at its button's edge fails.
 ::testing::AssertionResult captionFits(const QWidget *w);
+
+// customerSees, and its words whole, a word-wrapped label's too: what a customer is told is
+// read to its end.
+::testing::AssertionResult customerReads(const QWidget *w);

@@ -31,6 +31,9 @@
 #include "manager/TfmManage.h"
 #include "manager/Tfrexit.h"
 #include "manager/sales/UnsettledPaymentsScreen.h"
+#include "core/store/PosLease.h"
+#include <QLabel>
+#include <QMessageBox>
 
 #include <QListWidget>
 #include "core/settings/Settings.h"
@@ -133,7 +136,29 @@ void demoWaitingPayments(QSqlDatabase db)
                    + QStringLiteral("122041;sale=none;row=904"));
     q.addBindValue(day + QStringLiteral("122030"));
     q.exec();
+    // a card charge given up with no word that its network approved after all: with staff
+    q.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, CR) VALUES (906, 'CB', '30056789', "
+                          "'000009000', '%1')")
+               .arg(settings().CurPosNO));
+    q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                             "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (905, ?, 1, 'CARD', ?, 26, 9000, 'VAN3', "
+                             "'terminal=T1;months=0', 'STAFF', ?, ?)"));
+    q.addBindValue(settings().CurPosNO);
+    q.addBindValue(day + QStringLiteral("123000"));
+    q.addBindValue(QStringLiteral("why=approved late;late=approved;approval=30056789;date=") + day
+                   + QStringLiteral("123112;answered=9000;row=906"));
+    q.addBindValue(day + QStringLiteral("123030"));
+    q.exec();
     db.commit();
+}
+
+// The row of staff's list whose words hold `words`, else -1.
+int rowWith(const QListWidget *list, const QString &words)
+{
+    for (int r = 0; r < list->count(); ++r)
+        if (list->item(r)->text().contains(words))
+            return r;
+    return -1;
 }
 
 void managerScreens(const QString &suffix)
@@ -238,6 +263,41 @@ void managerScreens(const QString &suffix)
         screenShot<UnsettledPaymentsScreen>(
             checks, QStringLiteral("30-payment-check-nosale") + suffix,
             [](UnsettledPaymentsScreen &s) { s.lstItems->setCurrentRow(s.lstItems->count() - 1); });
+    }
+    {
+        // the late approval chosen: its row and its facts say "늦은 승인" with its number and amount
+        const QString name = QStringLiteral("30-payment-check-late") + suffix;
+        const QString late = QStringLiteral("늦은 승인: 30056789, 9,000원");
+        UnsettledPaymentsScreen checks(nullptr, db);
+        screenShot<UnsettledPaymentsScreen>(checks, name, [&](UnsettledPaymentsScreen &s) {
+            const int row = rowWith(s.lstItems, late);
+            if (row < 0) {
+                std::printf("screens: FAILED %s: no row says \"%s\"\n", qPrintable(name), qPrintable(late));
+                ++g_failures;
+                return;
+            }
+            s.lstItems->setCurrentRow(row);
+            s.lstItems->scrollToItem(s.lstItems->item(row));
+            settle();
+            if (const QString cut = textlooks::cellsCut(s.lstItems, 9.0); !cut.isEmpty()) {
+                std::printf("screens: FAILED %s: %s\n", qPrintable(name), qPrintable(cut));
+                ++g_failures;
+            }
+            if (!s.lblFacts->text().contains(late)) {
+                std::printf("screens: FAILED %s: the facts do not say \"%s\"\n", qPrintable(name), qPrintable(late));
+                ++g_failures;
+            }
+            checkWords(s.lblFacts, name, s.lblFacts->text());
+        });
+    }
+    {
+        // the start's refusal of a POS number another kiosk of the store holds (it closes itself)
+        const QString name = QStringLiteral("31-pos-number-refused") + suffix;
+        const QString words = PosLease::inUseText(QStringLiteral("01"), QStringLiteral("KIOSK-2 /opt/kiosk"));
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), words, QMessageBox::Ok);
+        screenShot<QMessageBox>(box, name, [&](QMessageBox &b) {
+            checkWords(b.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")), name, words);
+        });
     }
 }
 

@@ -58,6 +58,32 @@ inline void shot(QWidget *w, const QString &name)
     checkLargeText(w, name);
 }
 
+// The words a picture is taken for, checked as the screen tests check them: shown, lying wholly
+// inside its window, nothing over it, `words` whole in its own font and readable in size.
+inline void checkWords(QWidget *x, const QString &name, const QString &words)
+{
+    QString fault;
+    if (!x) {
+        fault = QStringLiteral("no widget for the words");
+    } else if (!x->isVisible()) {
+        fault = objectPathOf(x) + QStringLiteral(" is not shown");
+    } else if (!x->window()->rect().contains(QRect(x->mapTo(x->window(), QPoint(0, 0)), x->size()))) {
+        fault = objectPathOf(x) + QStringLiteral(" lies outside its window");
+    } else if (const QWidget *cover = coverOfAt(x, x->rect().center())) {
+        fault = objectPathOf(x) + QStringLiteral(" is covered by ") + objectPathOf(cover);
+    } else if (const QString shown = textlooks::shownText(x); shown != words) {
+        fault = objectPathOf(x) + QStringLiteral(" says \"%1\", not \"%2\"").arg(shown, words);
+    } else if (const QString cut = textlooks::captionCut(x, true); !cut.isEmpty()) {
+        fault = cut;
+    } else if (textlooks::fontPoints(x) < 9.0) {
+        fault = objectPathOf(x) + QStringLiteral(" is too small to read");
+    }
+    if (fault.isEmpty())
+        return;
+    std::printf("screens: FAILED %s: %s\n", qPrintable(name), qPrintable(fault));
+    ++g_failures;
+}
+
 // Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
 // its modal loop and must close it. A dialog that never comes up is reported.
 inline void withModal(const QString &what, const std::function<void()> &open,

@@ -16,6 +16,7 @@
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "checkout/UnsavedSale.h"
 #include "access/AccessMode.h"
 #include "core/settings/AccessSettings.h"
 #include "app/AccessHooks.h"
@@ -325,6 +326,35 @@ void customerScreens(TfmMain *w, const QString &suffix)
     paymentScreens(suffix);
 }
 
+// What a customer reads while the store does not answer: ordering paused on the bar, then over a
+// paid order the cover's words (payment received and saving, staff called) and the change being
+// prepared. The store is taken to be away only in the program's own mind: nothing is stopped.
+void storeAwayScreens(TfmMain *w, TDM &dm, const QString &suffix)
+{
+    showGroup(w, 1);
+    dm.DBAfterDisconnect();
+    dm.tDB.stop(); // no reconnection between the pictures
+    settle(300);
+    checkWords(w->lMSG, QStringLiteral("20-store-paused") + suffix, TDM::storePausedText());
+    shot(w, QStringLiteral("20-store-paused") + suffix);
+    w->showOverlay();
+    const std::pair<QString, QString> covers[] = {
+        {QStringLiteral("21-cover-saving"), unsavedSaleText(8000, false)},
+        {QStringLiteral("21-cover-staff-called"), unsavedSaleText(8000, true)},
+        {QStringLiteral("21-cover-change"), changeWaitText(2000, false)},
+        {QStringLiteral("21-cover-change-staff-called"), changeWaitText(2000, true)}};
+    for (const auto &[name, words] : covers) {
+        w->setCoverWords(words);
+        settle();
+        checkWords(w->lCoverWords, name + suffix, words);
+        shot(w, name + suffix);
+    }
+    w->setCoverWords(QString());
+    w->hideOverlayIn(0);
+    dm.DBAfterConnect();
+    settle(300);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -405,6 +435,7 @@ int main(int argc, char **argv)
     settle(300);
 
     customerScreens(w, QString());
+    storeAwayScreens(w, dm, QString());
 
     // the pre-order screen staff open from the manager menu
     {
@@ -431,6 +462,7 @@ int main(int argc, char **argv)
     w->Image11Click(1);
     settle(300);
     customerScreens(w, QStringLiteral("-en"));
+    storeAwayScreens(w, dm, QStringLiteral("-en"));
     for (int style : {1, 2}) {
         TfmMessage box;
         box.setTag(style);

@@ -1,6 +1,7 @@
 // Renders the pre-order screens of a store folder (the demo store) at work to PNG files as
 // staff meet them: the entry screen with a cart, both set dialogs half way, the customer
-// number keypad with a number typed, the take-out question and the seat number dialog.
+// number keypad with a number typed, the take-out question and the seat number dialog; then the
+// payment screen, also with the store away.
 // Usage: kiosk-preorder-screens <output folder> (KIOSK_PG_PATH = the store).
 #include "core/widgets/ScreenServices.h"
 #include "app/Startup.h"
@@ -156,6 +157,21 @@ int main(int argc, char **argv)
             pay.LV->setCurrentItem(pay.LV->topLevelItem(0));
         settle(300);
         shot(&pay, QStringLiteral("16-preorder-payment"));
+
+        // the store away: a pay key says the pause on the line, in the language on view
+        dm.DBAfterDisconnect();
+        dm.tDB.stop(); // no reconnection between the pictures
+        for (int language : {0, 1}) {
+            kioskSettings().CURRENT_LANGUAGE = language;
+            const QString name =
+                QStringLiteral("16-preorder-payment-store-away") + (language ? QStringLiteral("-en") : QString());
+            click(pay.imCREDIT);
+            settle(1300); // the pressed frame and the payment's cover are gone
+            checkWords(pay.lMSG, name, TDM::storePausedText());
+            shot(&pay, name);
+        }
+        kioskSettings().CURRENT_LANGUAGE = 0;
+        dm.DBAfterConnect();
     }
 
     const int failures = g_failures;
