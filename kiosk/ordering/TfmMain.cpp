@@ -645,6 +645,21 @@ void TfmMain::storeAwayLong()
     m_waitVoice->tell(called.isEmpty() ? shownWord("직원을 호출했습니다.", "Staff are called.") : called);
 }
 
+void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
+{
+    // a dialog open over the screen (the take-out question, the sale's end, staff's screens) is
+    // left to close first: it may lead into a payment, which is then finished too
+    if (m_order.paying() || m_s.checkout->saleWaitsForStore() || QApplication::activeModalWidget()) {
+        QTimer::singleShot(100, this, [this, words, leave] { stopOrdering(words, leave); });
+        return;
+    }
+    SetErrorLog(QStringLiteral("ordering stopped: ") + words);
+    Timer3.stop();
+    showOverlay();
+    setCoverWords(words);
+    leave();
+}
+
 bool TfmMain::coverHolds() const
 {
     return imBack && imBack->isVisible() && (m_order.paying() || (m_s.checkout && m_s.checkout->saleWaitsForStore()));
