@@ -176,13 +176,16 @@ int runKiosk(int argc, char *argv[])
         });
     // The one start-up sequence over what an interruption left (the checkout's recovery), before
     // the ordering screen takes a touch and over it, so its messages show in front of it.
-    if (main && !TerminationSignals::requested())
+    if (main && !TerminationSignals::requested() && !startup.posInUse)
         main->runStartUp();
 
-    // A signal during start-up left the loops that ran then; the main loop is not entered.
+    // A signal during start-up left the loops that ran then, as did the number lost; the main
+    // loop is not entered.
     int rc = 0;
     if (TerminationSignals::requested())
         termination.logUnread();
+    else if (startup.posInUse)
+        rc = 3;
     else
         rc = app.exec();
     delete main.data();

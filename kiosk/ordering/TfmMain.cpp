@@ -647,9 +647,9 @@ void TfmMain::storeAwayLong()
 
 void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
 {
-    // a dialog open over the screen (the take-out question, the sale's end, staff's screens) is
-    // left to close first: it may lead into a payment, which is then finished too
-    if (m_order.paying() || m_s.checkout->saleWaitsForStore() || QApplication::activeModalWidget()) {
+    // A dialog that moves no money (the take-out question, which may wait at the start screen
+    // for good, staff's screens) is not waited for: the words come over it.
+    if (m_order.paying() || m_s.checkout->saleWaitsForStore()) {
         QTimer::singleShot(100, this, [this, words, leave] { stopOrdering(words, leave); });
         return;
     }

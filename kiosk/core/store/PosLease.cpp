@@ -186,9 +186,17 @@ void PosLease::renew()
         return;
     }
     m_held = false;
+    m_lostTo = m_holder;
     SetErrorLog(QStringLiteral("POS %1 is held by another kiosk now: %2").arg(m_posNo, m_holder));
     if (m_onLost)
-        m_onLost(m_holder);
+        m_onLost(m_lostTo);
+}
+
+void PosLease::setOnLost(std::function<void(const QString &holder)> lost)
+{
+    m_onLost = std::move(lost);
+    if (m_onLost && !m_lostTo.isEmpty())
+        m_onLost(m_lostTo);
 }
 
 void PosLease::release()

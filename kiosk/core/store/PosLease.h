@@ -40,8 +40,9 @@ public:
     // Told once when a renewal finds the number taken over by another kiosk (this one stopped or
     // cut from the store past the bound meanwhile), naming it; the hold is then given up for good.
     // A store away past the bound with no other kiosk at the number tells nothing: the row is
-    // still this kiosk's when the store answers.
-    void setOnLost(std::function<void(const QString &holder)> lost) { m_onLost = std::move(lost); }
+    // still this kiosk's when the store answers. Lost before it is set (the start-up still
+    // running), it is told at once.
+    void setOnLost(std::function<void(const QString &holder)> lost);
     bool held() const { return m_held; }
     QString holder() const { return m_holder; }
     // The other kiosk whose number take() took over (it had stopped renewing it); empty when the
@@ -66,4 +67,5 @@ private:
     WaitClock &m_clock;
     bool m_held = false;
     std::function<void(const QString &)> m_onLost;
+    QString m_lostTo; // the kiosk that took the number over, once it did
 };

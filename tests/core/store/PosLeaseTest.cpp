@@ -128,6 +128,10 @@ TEST_F(PosLeaseTest, ARunningKioskIsToldOnceWhenAnotherTookItsNumberOverAndNever
     EXPECT_EQ(told, QStringList{kSecond});
     EXPECT_FALSE(running->held());
     EXPECT_EQ(clock.wakeAt, -1); // it tries no more, so never takes the number back
+    // one told only once the kiosk's start-up is over (the hold lost while it ran) hears it then
+    QStringList toldLate;
+    running->setOnLost([&](const QString &holder) { toldLate << holder; });
+    EXPECT_EQ(toldLate, QStringList{kSecond});
     running.reset();
     EXPECT_EQ(told.size(), 1);
     // the second kiosk's hold outlives the first's end
