@@ -251,13 +251,13 @@ TEST_P(FourKiosks, OrdersStartedInTheSameSecondAreEachSoldOnceWhole)
     for (int pos = 1; pos <= kKiosks; ++pos)
         kiosks[size_t(pos - 1)]->start(pos % 2 ? cash + QLatin1Char(';') + card : card + QLatin1Char(';') + cash, now);
     if (c.serverKilled) {
-        // every kiosk's first payment under way (the card asked, the cash machine to take notes):
-        // the server goes at once, as a failing machine's
+        // every kiosk's first payment under way (the card network asked, the cash machine asked to
+        // take notes): the server goes at once, as a failing machine's
         for (auto &k : kiosks)
             ASSERT_TRUE(waitUntil(
                 [&] {
-                    return k->logged(QStringLiteral("NICE 요청(")) || k->logged(QStringLiteral("CASH-Click"))
-                           || k->ended();
+                    return k->logged(QStringLiteral("NICE 요청("))
+                           || k->folder.read(QStringLiteral("ledger.txt")).contains("CMD $02") || k->ended();
                 },
                 kRunLimit))
                 << k->tail();
