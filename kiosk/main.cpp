@@ -8,6 +8,8 @@
 
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
+#include "core/store/PosLease.h"
+#include "core/settings/Settings.h"
 #include "core/runtime/Log.h"
 #include "core/widgets/MessageBox.h"
 #include "core/widgets/ScreenServices.h"
@@ -155,20 +157,41 @@ int runKiosk(int argc, char *argv[])
     startupMark("main window shown");
     armTestHooks(main);
     armTestTouches();
+    // Another kiosk took this kiosk's POS number over while this one was stopped or cut from the
+    // store: the payment in hand is finished, then the kiosk ends as one refused its number at
+    // start does, in the same words.
+    if (startup.posLease)
+        startup.posLease->setOnLost([&startup, main](const QString &holder) {
+            const QString words = PosLease::inUseText(settings().CurPosNO, holder);
+            const auto leave = [&startup, words] {
+                std::fprintf(stderr, "kiosk stopped: %s\n", qUtf8Printable(words));
+                selfClosingMessageBox(QMessageBox::Warning, QStringLiteral("BRIOLA_K"), words, startup.storeBoxWaitMs);
+                startup.posInUse = true;
+                QCoreApplication::exit(3);
+            };
+            if (main)
+                main->stopOrdering(words, leave);
+            else
+                leave();
+        });
     // The one start-up sequence over what an interruption left (the checkout's recovery), before
     // the ordering screen takes a touch and over it, so its messages show in front of it.
-    if (main && !TerminationSignals::requested())
+    if (main && !TerminationSignals::requested() && !startup.posInUse)
         main->runStartUp();
 
-    // A signal during start-up left the loops that ran then; the main loop is not entered.
+    // A signal during start-up left the loops that ran then, as did the number lost; the main
+    // loop is not entered.
     int rc = 0;
     if (TerminationSignals::requested())
         termination.logUnread();
+    else if (startup.posInUse)
+        rc = 3;
     else
         rc = app.exec();
     delete main.data();
     startup.DataModuleDestroy();
-    SetErrorLog(QStringLiteral("kiosk ended"));
+    SetErrorLog(startup.posInUse ? QStringLiteral("kiosk ended: its POS number is in use")
+                                 : QStringLiteral("kiosk ended"));
     return rc;
 }
 

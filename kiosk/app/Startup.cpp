@@ -6,6 +6,7 @@
 #include "adapters/VanNetworks.h"
 #include "core/store/BusinessDay.h"
 #include "core/store/PosLease.h"
+#include "checkout/StartupRecovery.h"
 #include "core/store/TakeoutFeeVat.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
@@ -310,6 +311,7 @@ bool TKioskStartup::holdPosNumber()
     switch (posLease->take()) {
     case PosLease::Take::Taken:
         SetErrorLog(QStringLiteral("POS %1 held").arg(settings().CurPosNO.trimmed()));
+        StartupRecovery::setNumberTakenOverFrom(posLease->takenFrom());
         return true;
     case PosLease::Take::NoStore:
         SetErrorLog(QStringLiteral("POS number not held, the store did not say: ") + posLease->error());

@@ -190,6 +190,17 @@ bool CashCheckout::settleHeldMoney()
     const openorder::NoteCount notes = openorder::lastNoteCount(db, pos, h.dlName);
     if (!h.hasPaymentKey() && notes.total() <= 0)
         return false;
+    // Sold already, its open order outliving the sale (the store went away as it was cleared):
+    // never sold again; what is left of its outputs runs and the order goes.
+    if (const payintent::Intent mark = m_steps.outputs().pendingOf(h.dlName); mark.id > 0) {
+        SetErrorLog(QStringLiteral("OrderDelete: order %1 sold already, its outputs finished").arg(h.dlName));
+        m_steps.outputs().finishPending(stored, mark);
+        return true;
+    }
+    if (openorder::alreadySold(db, pos, h)) {
+        SetErrorLog(QStringLiteral("OrderDelete: order %1 sold already, its open order dropped").arg(h.dlName));
+        return false;
+    }
     TORDER_REC_AMT &rec = order().record();
     SetErrorLog(QStringLiteral("OrderDelete: order %1 holds money (keys card %2 cash %3 prepaid %4, notes %5)")
                     .arg(h.dlName)

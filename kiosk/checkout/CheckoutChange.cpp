@@ -426,8 +426,9 @@ void ChangePayout::bookLate(const Database &db, HeldCashRows held, const QString
     QSqlDatabase d = db();
     QString error;
     if (!voucher.isEmpty()) {
-        if (lateChangeOnVoucher(d, voucher, order.ORDER_TIME, late.paid, late.counts.RETURN_1000,
-                                late.counts.RETURN_500, late.counts.RETURN_100, &error)) {
+        if (lateChangeOnVoucher(d, order.POSNO.isEmpty() ? settings().CurPosNO : order.POSNO, voucher, order.ORDER_TIME,
+                                late.paid, late.counts.RETURN_1000, late.counts.RETURN_500, late.counts.RETURN_100,
+                                &error)) {
             SetErrorLog(QStringLiteral("change of %1 %2: %3 paid out after the give-up, taken off voucher %4")
                             .arg(orderWord, order.ORDER_TIME)
                             .arg(late.paid)

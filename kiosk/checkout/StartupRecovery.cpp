@@ -358,12 +358,28 @@ void StartupRecovery::toStaffWith(const payintent::Intent &intent, const QString
 //     handed to staff;
 //  3. the open order is resumed (FirstAction),
 //  4. and one paid before the restart is finished as a sale.
+namespace {
+QString g_numberTakenOverFrom;
+}
+
+void StartupRecovery::setNumberTakenOverFrom(const QString &kiosk)
+{
+    g_numberTakenOverFrom = kiosk;
+}
+
 StartOutcome StartupRecovery::startUp()
 {
     SetErrorLog(QStringLiteral("start-up: held cash rows"));
     m_change.flushHeldRows();
     SetErrorLog(QStringLiteral("start-up: held approvals"));
     HeldApprovals().flush(m_store.database());
+    if (!g_numberTakenOverFrom.isEmpty()) {
+        SetErrorLog(QStringLiteral("start-up: POS %1 taken over from %2: its open payment records and stored order "
+                                   "are left to it and to staff")
+                        .arg(settings().CurPosNO.trimmed(), g_numberTakenOverFrom));
+        lookForReversalsLater();
+        return StartOutcome::NoOrder;
+    }
     SetErrorLog(QStringLiteral("start-up: payment records"));
     recoverAtStart();
     lookForReversalsLater();

@@ -27,6 +27,12 @@ public:
     void setFinishPaid(std::function<bool()> finishPaid) { m_finishPaid = std::move(finishPaid); }
     // The start-up sequence; the program runs it once, before the ordering screen takes a touch.
     StartOutcome startUp();
+    // This kiosk took its POS number over from `kiosk`, which had stopped renewing it (set at
+    // start, before startUp; empty: it did not). The payment records that number left open and
+    // its stored order are then that kiosk's, its machines holding their money: the start-up
+    // leaves them to it (should it run again, it finishes them) and to staff, and never asks this
+    // kiosk's machines about them.
+    static void setNumberTakenOverFrom(const QString &kiosk);
     // The start-up's steps on the stored order: resumed and, when paid already, finished as
     // a sale. The kiosk runs them again while a paid order's sale waits for the store.
     StartOutcome resumeStored();

@@ -657,6 +657,21 @@ void TfmMain::storeAwayLong()
     m_waitVoice->tell(called.isEmpty() ? shownWord("직원을 호출했습니다.", "Staff are called.") : called);
 }
 
+void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
+{
+    // A dialog that moves no money (the take-out question, which may wait at the start screen
+    // for good, staff's screens) is not waited for: the words come over it.
+    if (m_order.paying() || m_s.checkout->saleWaitsForStore()) {
+        QTimer::singleShot(100, this, [this, words, leave] { stopOrdering(words, leave); });
+        return;
+    }
+    SetErrorLog(QStringLiteral("ordering stopped: ") + words);
+    Timer3.stop();
+    showOverlay();
+    setCoverWords(words);
+    leave();
+}
+
 bool TfmMain::coverHolds() const
 {
     return imBack && imBack->isVisible() && (m_order.paying() || (m_s.checkout && m_s.checkout->saleWaitsForStore()));

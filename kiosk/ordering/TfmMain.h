@@ -118,6 +118,10 @@ public:
     // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
     // own voice, which need no store (also while a payment's dialog is open).
     void storeAwayLong();
+    // The kiosk takes no more orders (another kiosk holds its POS number now): a payment under way
+    // and a paid sale waiting for the store are finished first; then the cover shows `words` and
+    // `leave` is called.
+    void stopOrdering(const QString &words, const std::function<void()> &leave);
     // The clock the barrier-free mode's words of a kiosk waiting for its store are said again on
     // (tests hand theirs; nullptr: the real one).
     void setStoreWaitClock(WaitClock *clock);

@@ -3,6 +3,8 @@
 // store, and no two of them run at one POS number.
 #include "core/settings/IniFile.h"
 #include "core/store/Database.h"
+#include "core/store/PosLease.h"
+#include "support/CaseName.h"
 #include "support/FirebirdServer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -203,13 +206,32 @@ protected:
     TestProgramFolder store{false};
 };
 
+struct FourKiosksCase
+{
+    const char *name;
+    bool serverKilled; // the store's server killed while the first payments run, then started again
+};
+
+void PrintTo(const FourKiosksCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FourKiosks
+    : public RealKiosksTest
+    , public ::testing::WithParamInterface<FourKiosksCase>
+{
+};
+
 // Four kiosks sell at once, each a cash order paid with a 10,000-won note (1,000 won change) and a
 // card order, in turn the other way round on every other kiosk. Their clocks are held at one
 // moment, so the four orders of each round start in the same second: every kiosk's order has
 // the stamp of the others'. Each sale is saved once with its own line, each change paid out by
-// its own machine, and no payment is refused or left open.
-TEST_F(RealKiosksTest, FourKiosksWhoseOrdersStartInTheSameSecondSellEachOrderOnceWhole)
+// its own machine (or, where the store's server was killed under it, owed on a numbered
+// voucher), and no payment is refused or left open.
+TEST_P(FourKiosks, OrdersStartedInTheSameSecondAreEachSoldOnceWhole)
 {
+    const FourKiosksCase &c = GetParam();
     constexpr int kKiosks = 4;
     for (int pos = 2; pos <= kKiosks; ++pos) // every kiosk has its own day, open
         ASSERT_TRUE(exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) SELECT %1, GMZ, "
@@ -228,6 +250,25 @@ TEST_F(RealKiosksTest, FourKiosksWhoseOrdersStartInTheSameSecondSellEachOrderOnc
     }
     for (int pos = 1; pos <= kKiosks; ++pos)
         kiosks[size_t(pos - 1)]->start(pos % 2 ? cash + QLatin1Char(';') + card : card + QLatin1Char(';') + cash, now);
+    if (c.serverKilled) {
+        // every kiosk's first payment under way (the card network asked, the cash machine asked to
+        // take notes): the server goes at once, as a failing machine's
+        for (auto &k : kiosks)
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return k->logged(QStringLiteral("NICE 요청("))
+                           || k->folder.read(QStringLiteral("ledger.txt")).contains("CMD $02") || k->ended();
+                },
+                kRunLimit))
+                << k->tail();
+        ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);
+        server.stop();
+        for (auto &k : kiosks)
+            ASSERT_TRUE(
+                waitUntil([&] { return k->logged(QStringLiteral("store not answering")) || k->ended(); }, kRunLimit))
+                << k->tail();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+    }
     for (int pos = 1; pos <= kKiosks; ++pos) {
         Kiosk &k = *kiosks[size_t(pos - 1)];
         EXPECT_TRUE(waitUntil([&] { return k.logged(kSold, 2) || k.ended(); }, kRunLimit))
@@ -240,8 +281,17 @@ TEST_F(RealKiosksTest, FourKiosksWhoseOrdersStartInTheSameSecondSellEachOrderOnc
         EXPECT_EQ(k.process.exitCode(), 0) << "POS " << pos;
         EXPECT_FALSE(k.logged(QStringLiteral("FAILED"))) << "POS " << pos << "\n" << k.tail();
         EXPECT_FALSE(k.logged(QStringLiteral("not asked"))) << "POS " << pos << "\n" << k.tail();
-        // its own machine took the note and paid the change of its cash sale
-        EXPECT_EQ(k.money(), qMakePair(10000, 1000)) << "POS " << pos;
+        // its own machine took the note and paid the change of its cash sale, or what it could
+        // not pay is owed on a numbered voucher of that kiosk
+        const QPair<int, int> money = k.money();
+        EXPECT_EQ(money.first, 10000) << "POS " << pos;
+        const int owed = scalar(QStringLiteral("SELECT COALESCE(SUM(RES_AMT), 0) FROM KIOSK_CASH WHERE SALEGB = '1' "
+                                               "AND POSNO = '%1' AND COALESCE(BARCODENO, '') <> ''")
+                                    .arg(pos))
+                             .toInt();
+        EXPECT_EQ(money.second + owed, 1000) << "POS " << pos << " paid " << money.second << ", owes " << owed;
+        if (!c.serverKilled)
+            EXPECT_EQ(owed, 0) << "POS " << pos;
     }
 
     // The orders of each round shared their stamp second across the four kiosks.
@@ -264,20 +314,31 @@ TEST_F(RealKiosksTest, FourKiosksWhoseOrdersStartInTheSameSecondSellEachOrderOnc
                                     "<> '1 ' || T.TOTALAMT"))
                   .toInt(),
               0);
-    // each card sale has its own approval, each cash sale its change paid (none owed on a voucher)
+    // each card sale has its own approval, each cash sale its change asked once
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT CR) FROM VAN")).toInt(), kKiosks);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), kKiosks);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT POSNO) || ' ' || COUNT(*) || ' ' || SUM(REQ_AMT) || ' ' || "
-                                    "SUM(COALESCE(RES_AMT, 0)) FROM KIOSK_CASH WHERE SALEGB = '3'"))
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(DISTINCT POSNO) || ' ' || COUNT(*) || ' ' || SUM(REQ_AMT) FROM "
+                                    "KIOSK_CASH WHERE SALEGB IN ('1', '3')"))
                   .toString(),
-              QStringLiteral("4 4 4000 0"));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt(), 0);
+              QStringLiteral("4 4 4000"));
+    if (!c.serverKilled)
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH WHERE SALEGB = '1'")).toInt(), 0);
     // nothing open: no order left stored, no payment record unsettled
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
     EXPECT_EQ(
         scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'WORKING', 'STAFF')")).toInt(),
         0);
 }
+
+// clang-format off
+const FourKiosksCase kFourKiosksCases[] = {
+    {"the store answering throughout", false},
+    {"the store's server killed once", true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Runs, FourKiosks, ::testing::ValuesIn(kFourKiosksCases),
+                         [](const auto &info) { return caseName(info.param.name); });
 
 // A second kiosk set up at the number a running kiosk holds says so and goes no further; once
 // the first is gone without a word (killed) and the bound has passed, it starts at that number.
@@ -316,6 +377,99 @@ TEST_F(RealKiosksTest, ASecondKioskAtANumberInUseRefusesToStartInWords)
         << second.tail();
     EXPECT_TRUE(second.logged(QStringLiteral("POS 1 held"))) << second.tail();
     EXPECT_FALSE(second.ended());
+}
+
+// A running kiosk stopped past the bound while a card payment ran, and a second kiosk started at
+// its number meanwhile: once it runs again it finishes that sale, then takes no more orders, says
+// so in the words of the start's refusal and ends as that refusal does. The second runs on.
+TEST_F(RealKiosksTest, AKioskWhoseNumberWasTakenOverFinishesThePaymentInHandThenLeavesInWords)
+{
+    Kiosk first(server, databaseFolder(), 1), second(server, databaseFolder(), 1);
+    ASSERT_TRUE(first.machineListens());
+    first.start(QStringLiteral("300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image3;300:fmCOMPLETE_01/Image4"));
+    ASSERT_TRUE(waitUntil([&] { return first.logged(QStringLiteral("NICE 요청(")) || first.ended(); }, kRunLimit))
+        << first.tail();
+    ASSERT_EQ(::kill(pid_t(first.process.processId()), SIGSTOP), 0);
+    // stopped past the bound, by the server's clock
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE POS_LEASE SET SEEN = DATEADD(-31 SECOND TO CURRENT_TIMESTAMP)")));
+    TestDatabase::closeConnection(QStringLiteral("check"));
+    second.start({});
+    const bool secondRuns =
+        waitUntil([&] { return second.logged(QStringLiteral("start-up done")) || second.ended(); }, kRunLimit);
+    ASSERT_EQ(::kill(pid_t(first.process.processId()), SIGCONT), 0);
+    ASSERT_TRUE(secondRuns) << second.tail();
+    ASSERT_FALSE(second.ended()) << second.tail();
+
+    ASSERT_TRUE(waitUntil([&] { return first.ended(); }, kRunLimit)) << first.tail();
+    EXPECT_EQ(first.process.exitCode(), 3) << first.tail();
+    const QString log = first.folder.todaysLog();
+    // the sale in hand first, then the words
+    const qsizetype sold = log.indexOf(kSold), stopped = log.indexOf(QStringLiteral("ordering stopped"));
+    ASSERT_GE(sold, 0) << first.tail();
+    ASSERT_GT(stopped, sold) << first.tail();
+    // the very words a kiosk refused that number at its start shows, naming the second kiosk
+    // (the log writes a line break as "\\r")
+    const QString words =
+        PosLease::inUseText(QStringLiteral("1"), QSysInfo::machineHostName() + QLatin1Char(':') + second.folder.path())
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+    EXPECT_TRUE(log.mid(stopped).contains(words)) << first.tail();
+    EXPECT_TRUE(first.logged(QStringLiteral("kiosk ended: its POS number is in use"))) << first.tail();
+    EXPECT_FALSE(first.logged(QStringLiteral("FAILED"))) << first.tail();
+
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || ' ' || SUM(CREDIT) FROM HSALETOTAL")).toString(),
+              QStringLiteral("1 9000"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
+    // the second kiosk left the first's payment in hand to it: the first settled it
+    EXPECT_TRUE(second.logged(QStringLiteral("taken over from"))) << second.tail();
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'WORKING', 'STAFF')")).toInt(),
+        0)
+        << second.tail();
+    // the number stays the second kiosk's
+    EXPECT_EQ(second.process.state(), QProcess::Running);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM POS_LEASE WHERE KIOSK LIKE '%%1'").arg(second.folder.path()))
+                  .toInt(),
+              1);
+}
+
+// The store's server gone past the bound with no other kiosk at the number: once it answers the
+// kiosk renews its hold quietly and runs on; a second kiosk at that number is still refused.
+TEST_F(RealKiosksTest, AKioskKeepsItsNumberQuietlyAfterAStoreOutagePastTheBound)
+{
+    Kiosk first(server, databaseFolder(), 1), second(server, databaseFolder(), 1);
+    first.start({});
+    ASSERT_TRUE(waitUntil([&] { return first.logged(QStringLiteral("start-up done")) || first.ended(); }, kRunLimit))
+        << first.tail();
+    ASSERT_EQ(::kill(pid_t(server.processId()), SIGKILL), 0);
+    server.stop();
+    ASSERT_TRUE(
+        waitUntil([&] { return first.logged(QStringLiteral("its hold not renewed")) || first.ended(); }, kRunLimit))
+        << first.tail();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    // away past the bound, by the server's clock
+    ASSERT_TRUE(exec(QStringLiteral("UPDATE POS_LEASE SET SEEN = DATEADD(-%1 SECOND TO CURRENT_TIMESTAMP)")
+                         .arg(PosLease::kStaleSeconds + 30)));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return first.ended()
+                   || scalar(QStringLiteral("SELECT COUNT(*) FROM POS_LEASE WHERE SEEN > DATEADD(-%1 SECOND TO "
+                                            "CURRENT_TIMESTAMP)")
+                                 .arg(PosLease::kStaleSeconds))
+                              .toInt()
+                          == 1;
+        },
+        kRunLimit))
+        << first.tail();
+    EXPECT_FALSE(first.ended()) << first.tail();
+    EXPECT_FALSE(first.logged(QStringLiteral("POS 번호"))) << first.tail();
+    EXPECT_FALSE(first.logged(QStringLiteral("held by another kiosk"))) << first.tail();
+    TestDatabase::closeConnection(QStringLiteral("check"));
+
+    second.start({});
+    ASSERT_TRUE(waitUntil([&] { return second.ended(); }, kRunLimit)) << second.tail();
+    EXPECT_EQ(second.process.exitCode(), 3) << second.tail();
+    EXPECT_TRUE(second.logged(first.folder.path().chopped(1))) << second.tail();
+    EXPECT_EQ(first.process.state(), QProcess::Running);
 }
 
 } // namespace

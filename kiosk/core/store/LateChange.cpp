@@ -7,8 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString &stamp, int paid, int r1000, int r500,
-                         int r100, QString *error)
+bool lateChangeOnVoucher(QSqlDatabase db, const QString &posNo, const QString &barcode, const QString &stamp, int paid,
+                         int r1000, int r500, int r100, QString *error)
 {
     if (barcode.isEmpty() || paid <= 0) {
         *error = QStringLiteral("no voucher or nothing paid");
@@ -21,7 +21,8 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
             QStringLiteral("UPDATE KIOSK_CASH SET OUTAMT = MINVALUE(COALESCE(RES_AMT, 0), COALESCE(OUTAMT, 0) + "
                            ":PAID), RETURN_1000 = COALESCE(RETURN_1000, 0) + :R1000, RETURN_500 = "
                            "COALESCE(RETURN_500, 0) + :R500, RETURN_100 = COALESCE(RETURN_100, 0) + :R100, UP_DATE "
-                           "= :T WHERE BARCODENO = :N AND ORDSTAMP = :S AND SALEGB = '1'"));
+                           "= :T WHERE BARCODENO = :N AND ORDSTAMP = :S AND SALEGB = '1' AND (TRIM(POSNO) = :P OR "
+                           "COALESCE(TRIM(POSNO), '') = '')"));
         q.bindValue(QStringLiteral(":PAID"), paid);
         q.bindValue(QStringLiteral(":R1000"), r1000);
         q.bindValue(QStringLiteral(":R500"), r500);
@@ -29,6 +30,7 @@ bool lateChangeOnVoucher(QSqlDatabase db, const QString &barcode, const QString 
         q.bindValue(QStringLiteral(":T"), cashStamp(Clock::now()));
         q.bindValue(QStringLiteral(":N"), barcode);
         q.bindValue(QStringLiteral(":S"), stamp);
+        q.bindValue(QStringLiteral(":P"), posNo.trimmed());
         if (!q.exec())
             return q.lastError();
         if (q.numRowsAffected() != 1)

@@ -107,7 +107,16 @@ bool PosLease::ensureTable(QSqlDatabase db, QString *error)
 PosLease::Take PosLease::take()
 {
     m_holder.clear();
+    m_takenFrom.clear();
     m_error.clear();
+    QString before;
+    {
+        QSqlQuery q(m_db);
+        q.prepare(QStringLiteral("SELECT KIOSK FROM POS_LEASE WHERE POSNO = ?"));
+        q.addBindValue(m_posNo);
+        if (q.exec() && q.next())
+            before = q.value(0).toString().trimmed();
+    }
     int rows = 0;
     // This kiosk's own row (an earlier run of it that did not end in order) or one not renewed
     // for the bound is taken over; else a new row, which fails while another kiosk holds one.
@@ -123,8 +132,9 @@ PosLease::Take PosLease::take()
             QStringLiteral("INSERT INTO POS_LEASE (POSNO, TOKEN, KIOSK, SEEN) VALUES (?, ?, ?, CURRENT_TIMESTAMP)"),
             {m_posNo, m_token, m_kiosk}, &rows, &m_error);
     if (m_error.isEmpty() && rows == 1) {
+        if (!before.isEmpty() && before != m_kiosk)
+            m_takenFrom = before;
         m_held = true;
-        m_lostLogged = false;
         keepRenewing();
         return Take::Taken;
     }
@@ -166,15 +176,27 @@ void PosLease::renew()
         keepRenewing();
         return;
     }
-    // Not renewed for the bound (the store away that long) and taken meanwhile, or gone: held
-    // again when free; the kiosk that took it is named in the log.
+    // The row gone (held again when free) or taken over by another kiosk while this one was not
+    // renewing it for the bound: told once, and never taken back from under that kiosk.
     const Take again = take();
-    if (again != Take::Taken) {
-        if (!m_lostLogged)
-            SetErrorLog(QStringLiteral("POS %1 is held by another kiosk now: %2").arg(m_posNo, m_holder));
-        m_lostLogged = true;
+    if (again == Take::Taken)
+        return;
+    if (again == Take::NoStore) {
         keepRenewing();
+        return;
     }
+    m_held = false;
+    m_lostTo = m_holder;
+    SetErrorLog(QStringLiteral("POS %1 is held by another kiosk now: %2").arg(m_posNo, m_holder));
+    if (m_onLost)
+        m_onLost(m_lostTo);
+}
+
+void PosLease::setOnLost(std::function<void(const QString &holder)> lost)
+{
+    m_onLost = std::move(lost);
+    if (m_onLost && !m_lostTo.isEmpty())
+        m_onLost(m_lostTo);
 }
 
 void PosLease::release()

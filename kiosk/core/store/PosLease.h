@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
+
 // A kiosk's hold on its POS number in the store (table POS_LEASE, one row a number). The POS
 // number keys every order, payment, day and list of a kiosk, so two running kiosks of one store
 // never share one. A running kiosk renews its row every kRenewMs; a row not renewed for
@@ -35,8 +37,17 @@ public:
     Take take();
     // Lets the number go at once (an orderly end); a later take() may hold it again.
     void release();
+    // Told once when a renewal finds the number taken over by another kiosk (this one stopped or
+    // cut from the store past the bound meanwhile), naming it; the hold is then given up for good.
+    // A store away past the bound with no other kiosk at the number tells nothing: the row is
+    // still this kiosk's when the store answers. Lost before it is set (the start-up still
+    // running), it is told at once.
+    void setOnLost(std::function<void(const QString &holder)> lost);
     bool held() const { return m_held; }
     QString holder() const { return m_holder; }
+    // The other kiosk whose number take() took over (it had stopped renewing it); empty when the
+    // number was free or this kiosk's own.
+    QString takenFrom() const { return m_takenFrom; }
     QString error() const { return m_error; }
 
     // This kiosk as another kiosk's refusal names it: its machine and program folder.
@@ -52,8 +63,9 @@ private:
     void keepRenewing();
 
     QSqlDatabase m_db;
-    QString m_posNo, m_kiosk, m_token, m_holder, m_error;
+    QString m_posNo, m_kiosk, m_token, m_holder, m_takenFrom, m_error;
     WaitClock &m_clock;
     bool m_held = false;
-    bool m_lostLogged = false;
+    std::function<void(const QString &)> m_onLost;
+    QString m_lostTo; // the kiosk that took the number over, once it did
 };

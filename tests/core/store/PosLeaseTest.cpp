@@ -35,6 +35,7 @@ struct TakeCase
     const char *holder; // the kiosk whose row is there; empty: none
     int secondsAgo;     // its last renewal
     PosLease::Take expected;
+    const char *takenFrom; // the other kiosk the number was taken over from
 };
 
 void PrintTo(const TakeCase &c, std::ostream *os)
@@ -63,6 +64,7 @@ TEST_P(TakeCases, TheNumberIsTakenOnlyWhenNoOtherRunningKioskHoldsIt)
     EXPECT_EQ(lease.held(), c.expected == PosLease::Take::Taken);
     if (c.expected == PosLease::Take::InUse)
         EXPECT_EQ(lease.holder(), QString::fromUtf8(c.holder));
+    EXPECT_EQ(lease.takenFrom(), QString::fromUtf8(c.takenFrom));
     // another number is never held up by it
     PosLease three(tdb.db(), QStringLiteral("3"), kSecond, otherClock);
     EXPECT_EQ(three.take(), PosLease::Take::Taken);
@@ -70,13 +72,13 @@ TEST_P(TakeCases, TheNumberIsTakenOnlyWhenNoOtherRunningKioskHoldsIt)
 
 // clang-format off
 const TakeCase kTakeCases[] = {
-    {"no kiosk at the number", "", 0, PosLease::Take::Taken},
-    {"another kiosk renewed it a moment ago", "kiosk-b:/var/lib/kiosk/", 5, PosLease::Take::InUse},
+    {"no kiosk at the number", "", 0, PosLease::Take::Taken, ""},
+    {"another kiosk renewed it a moment ago", "kiosk-b:/var/lib/kiosk/", 5, PosLease::Take::InUse, ""},
     {"another kiosk renewed it within the bound", "kiosk-b:/var/lib/kiosk/", PosLease::kStaleSeconds - 15,
-     PosLease::Take::InUse},
+     PosLease::Take::InUse, ""},
     {"another kiosk stopped past the bound", "kiosk-b:/var/lib/kiosk/", PosLease::kStaleSeconds + 1,
-     PosLease::Take::Taken},
-    {"this kiosk's earlier run killed a moment ago", "kiosk-a:/var/lib/kiosk/", 5, PosLease::Take::Taken},
+     PosLease::Take::Taken, "kiosk-b:/var/lib/kiosk/"},
+    {"this kiosk's earlier run killed a moment ago", "kiosk-a:/var/lib/kiosk/", 5, PosLease::Take::Taken, ""},
 };
 // clang-format on
 
@@ -99,6 +101,43 @@ TEST_F(PosLeaseTest, ARunningKioskRenewsItsNumberAndLetsItGoAtItsEnd)
     EXPECT_EQ(clock.wakeAt, -1); // no renewal after the end
     PosLease second(tdb.db(), QStringLiteral("1"), kSecond, otherClock);
     EXPECT_EQ(second.take(), PosLease::Take::Taken);
+}
+
+// A running kiosk learns at its next renewal that another took its number over while it was
+// stopped or cut from the store past the bound; after a store outage as long with no other
+// kiosk at the number, the row is still its own and nothing is told.
+TEST_F(PosLeaseTest, ARunningKioskIsToldOnceWhenAnotherTookItsNumberOverAndNeverAfterAnOutageAlone)
+{
+    auto running = std::make_unique<PosLease>(tdb.db(), QStringLiteral("1"), kFirst, clock);
+    QStringList told;
+    running->setOnLost([&](const QString &holder) { told << holder; });
+    ASSERT_EQ(running->take(), PosLease::Take::Taken);
+
+    // the store away past the bound: nobody took the number meanwhile
+    age(QStringLiteral("1"), PosLease::kStaleSeconds + 20);
+    clock.advanceTo(clock.now + PosLease::kRenewMs);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(running->held());
+    PosLease second(tdb.db(), QStringLiteral("1"), kSecond, otherClock);
+    EXPECT_EQ(second.take(), PosLease::Take::InUse);
+
+    // stopped past the bound, and a second kiosk started at the number meanwhile
+    age(QStringLiteral("1"), PosLease::kStaleSeconds + 1);
+    ASSERT_EQ(second.take(), PosLease::Take::Taken);
+    clock.advanceTo(clock.now + PosLease::kRenewMs);
+    EXPECT_EQ(told, QStringList{kSecond});
+    EXPECT_FALSE(running->held());
+    EXPECT_EQ(clock.wakeAt, -1); // it tries no more, so never takes the number back
+    // one told only once the kiosk's start-up is over (the hold lost while it ran) hears it then
+    QStringList toldLate;
+    running->setOnLost([&](const QString &holder) { toldLate << holder; });
+    EXPECT_EQ(toldLate, QStringList{kSecond});
+    running.reset();
+    EXPECT_EQ(told.size(), 1);
+    // the second kiosk's hold outlives the first's end
+    PosLease third(tdb.db(), QStringLiteral("1"), QStringLiteral("kiosk-c:/var/lib/kiosk/"), otherClock);
+    EXPECT_EQ(third.take(), PosLease::Take::InUse);
+    EXPECT_EQ(third.holder(), kSecond);
 }
 
 // A store made before the table gets it at the first start.
