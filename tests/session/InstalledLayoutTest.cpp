@@ -474,13 +474,15 @@ TEST_F(InstalledLayoutTest, TheReadmesStoreServerStepsInTheirOrderEndWithTwoKios
         SCOPED_TRACE(step.command.toStdString());
         const QString &c = step.command;
         const QStringList words = c.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.contains(QStringLiteral("apt-get")) && words.last() == QStringLiteral("firebird3.0-server")) {
+        if (words.contains(QStringLiteral("apt-get")) && words.contains(QStringLiteral("firebird3.0-server"))) {
             // pasted with its block, apt's question, or the package's own for its SYSDBA password,
-            // would take the commands after it for its answer
+            // would take the commands after it for its answer; and apt reading the terminal takes
+            // in what is typed while dpkg runs, even when nothing asks
             EXPECT_TRUE(step.lastInBlock
                         || (words.contains(QStringLiteral("DEBIAN_FRONTEND=noninteractive"))
-                            && (words.contains(QStringLiteral("-y")) || words.contains(QStringLiteral("--yes")))))
-                << "apt asks, and a command follows it in its block";
+                            && (words.contains(QStringLiteral("-y")) || words.contains(QStringLiteral("--yes")))
+                            && QString(c).remove(QLatin1Char(' ')).contains(QStringLiteral("</dev/null"))))
+                << "apt asks or reads the terminal, and a command follows it in its block";
             return; // the server is installed; the test's has a port of its own
         }
         if (c == QStringLiteral("systemctl disable --now firebird3.0"))
