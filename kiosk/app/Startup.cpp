@@ -1,5 +1,10 @@
 #include "app/Startup.h"
 #include "access/AccessMode.h"
+#include "checkout/UnsavedSale.h"
+#include "payment/HeldApprovals.h"
+#include "payment/cash/HeldNoteCounts.h"
+#include "printing/CautionTicket.h"
+#include "printing/KitchenRoute.h"
 #include "sale/PaymentIntents.h"
 
 #include "adapters/VanAdapter.h"
@@ -26,6 +31,8 @@
 #include "core/devices/OrderNoticeLink.h"
 #include "core/devices/SerialDevices.h"
 #include "core/devices/SoundPlayer.h"
+#include "core/devices/VoicePrompt.h"
+#include "core/store/HeldCashRows.h"
 #include "core/widgets/TfmLoad.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
@@ -38,11 +45,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QMap>
 #include <QTimer>
 
 #include <QSqlError>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
@@ -55,6 +64,45 @@ const QString kCashLinkDownMsg =
 void letEventsRun()
 {
     QCoreApplication::processEvents();
+}
+
+// What customers paid that waits on this kiosk's own disk for the store (held approvals, counted
+// notes, change rows), by order: the approvals and notes taken, or the order's total where only
+// its change row is held. `any`: something is held, so a customer has paid.
+struct HeldPayment
+{
+    bool any = false;
+    qint64 won = 0;
+};
+
+HeldPayment heldPayment()
+{
+    QMap<QString, qint64> taken, total; // by the order's stamp
+    HeldPayment h;
+    for (const HeldApprovals::Entry &e : HeldApprovals().pending()) {
+        h.any = true;
+        switch (e.kind) {
+        case HeldApprovals::Entry::Kind::Card:
+        case HeldApprovals::Entry::Kind::Vorla: taken[e.orderStamp] += e.van.TOTAMOUNT.trimmed().toLongLong(); break;
+        case HeldApprovals::Entry::Kind::Prepaid: taken[e.orderStamp] += e.prepaid.amount; break;
+        case HeldApprovals::Entry::Kind::CashReceipt: break; // the cash itself is counted apart
+        }
+    }
+    for (const HeldNoteCounts::Entry &e : HeldNoteCounts().pending()) {
+        h.any = true;
+        if (e.hasCount)
+            taken[e.count.ORDNO] +=
+                10000LL * e.count.INPUT_10000 + 5000LL * e.count.INPUT_5000 + 1000LL * e.count.INPUT_1000;
+    }
+    for (const HeldCashRows::Entry &e : HeldCashRows().pending()) {
+        h.any = true;
+        total[e.row.ORDSTAMP] = std::max<qint64>(total.value(e.row.ORDSTAMP), e.row.TOTALAMT);
+    }
+    for (auto it = total.cbegin(); it != total.cend(); ++it)
+        taken[it.key()] = std::max(taken.value(it.key()), it.value());
+    for (const qint64 won : std::as_const(taken))
+        h.won += won;
+    return h;
 }
 
 // Closes the splash however the sequence leaves it.
@@ -87,11 +135,16 @@ TKioskStartup::~TKioskStartup()
 
 void TKioskStartup::createDevices()
 {
-    cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
+    // a staff call before the store answered may have made the printers' and the voice's already
+    if (!cash)
+        cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
     notice = std::make_unique<OrderNoticeLink>(&orderNoticeConfigFromSettings);
-    kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
-    serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
-    sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
+    if (!kitNet)
+        kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
+    if (!serial)
+        serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
+    if (!sound)
+        sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
     timeOut = std::make_unique<InactivityTimer>([] { return orderTimeOutFromSettings() * accessMode().timeFactor(); },
                                                 [this](int n) { SoundPlay(n); });
     highlight = std::make_unique<HighlightTimer>([this] {
@@ -199,7 +252,8 @@ bool TKioskStartup::DataModuleCreate()
 
     // 11-12: the serial-port keys and KitFont were read with the settings (GetiniInfo).
     // 13: main ports only logged, extended ports shown by SerialDevices itself
-    serial->openPrinterPorts(serialPortSettingsFromSettings());
+    if (!m_printerPortsOpen)
+        serial->openPrinterPorts(serialPortSettingsFromSettings());
     startupMark("steps 10-13 printer ports");
 
     // 14
@@ -243,13 +297,25 @@ bool TKioskStartup::openStore()
     // say so and try again for a while before the box.
     TfmLoad waitScreen{QSqlDatabase()};
     waitScreen.SplashMode = true;
+    // A kiosk killed while its store was away may have a paid customer in front of it, the payment
+    // kept on its disk: the screen says so as the running kiosk's cover does.
+    const HeldPayment paid = heldPayment();
+    bool staffCalled = false;
+    int shownAttempt = 2;
+    const auto words = [&] {
+        QString text = QStringLiteral("매장 데이터베이스에 연결하고 있습니다... (%1번째 시도)").arg(shownAttempt);
+        if (paid.any)
+            text += QLatin1Char('\n') + unsavedSaleText(paid.won, staffCalled);
+        return text;
+    };
     QElapsedTimer waited;
     waited.start();
     for (int attempt = 2;; ++attempt) {
         const qint64 left = storeWaitMs - waited.elapsed();
         if (left <= 0 || TerminationSignals::requested())
             break;
-        waitScreen.lmsg->setText(QStringLiteral("매장 데이터베이스에 연결하고 있습니다... (%1번째 시도)").arg(attempt));
+        shownAttempt = attempt;
+        waitScreen.lmsg->setText(words());
         if (!waitScreen.isVisible()) {
             waitScreen.show();
             waitScreen.repaint();
@@ -268,10 +334,19 @@ bool TKioskStartup::openStore()
             return true;
         }
     }
-    waitScreen.hide();
     if (TerminationSignals::requested())
         return false;
     SetErrorLog(QStringLiteral("store database not answering after %1 ms").arg(waited.elapsed()));
+    if (paid.any) {
+        // the minute the running kiosk gives its store before it calls staff for a paid sale
+        callStaffForHeldPayment(paid.won);
+        staffCalled = true;
+        waitScreen.lmsg->setText(words());
+        waitScreen.show(); // stays under the box
+        SetErrorLog(QStringLiteral("start-up screen: ") + words());
+    } else {
+        waitScreen.hide();
+    }
     // A server back while the box stands is taken at once: a paid order or an approval kept on
     // disk waits for this start, not for the box and the service's next one.
     bool answered = false;
@@ -288,6 +363,53 @@ bool TKioskStartup::openStore()
     if (answered)
         SetErrorLog(QStringLiteral("store database answered while its box stood"));
     return answered;
+}
+
+void TKioskStartup::callStaffForHeldPayment(qint64 won)
+{
+    // The settings the ticket and the voice need are the kiosk's own files (read again with the
+    // rest at step 4); the printers' and the voice's devices are made for it now, the rest after
+    // the store answers.
+    GetiniInfo();
+    if (!cash)
+        cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
+    if (!kitNet)
+        kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
+    if (!serial)
+        serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
+    if (!sound)
+        sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
+    // the route's printers get their connection first, as long as step 14 waits for the cash link
+    const TSettings &s = settings();
+    const int waitMs = cashChecks * cashCheckWaitMs;
+    if (s.useKitComm && (!s.NotCommSvr || s.CommSvrPrtOnly || s.FoodCourt)) {
+        kitNet->start();
+        const auto connected = [this] {
+            for (int n = 1; n <= 10; ++n)
+                if (kitNet->iKitPrn(n).state() == QAbstractSocket::ConnectedState)
+                    return true;
+            return false;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!connected() && t.elapsed() < waitMs && !TerminationSignals::requested()) {
+            QEventLoop pause;
+            QTimer::singleShot(50, &pause, &QEventLoop::quit);
+            pause.exec();
+        }
+    } else if (!s.useKitComm && (!s.NotCommSvr || s.CommSvrPrtOnly)) {
+        cash->start();
+        cash->waitConnected(waitMs);
+    } else if (s.NotCommSvr) {
+        serial->openPrinterPorts(serialPortSettingsFromSettings());
+        m_printerPortsOpen = true;
+    }
+    const bool sent = sendCautionTicket(CheckoutDevices{cash.get(), nullptr, kitNet.get(), serial.get(), sound.get()},
+                                        unsavedSaleStaffReason(won));
+    SoundPlay(Voice::ErrorCallStaff);
+    SetErrorLog(QStringLiteral("직원호출(주문저장안됨) start-up %1원: %2")
+                    .arg(won)
+                    .arg(sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
 }
 
 namespace {

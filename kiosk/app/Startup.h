@@ -92,10 +92,12 @@ private:
     bool openStore();
     bool holdPosNumber();
     void createDevices();
+    void callStaffForHeldPayment(qint64 won);
     void checkCashLink();
     void fetchShopSettings();
     void setSplashStatus(const QString &text);
 
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;
+    bool m_printerPortsOpen = false; // opened early for a staff call before the store answered
 };

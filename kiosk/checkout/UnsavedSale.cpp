@@ -17,6 +17,11 @@ QString unsavedSaleText(qint64 won, bool staffCalled)
         .arg(amount);
 }
 
+QString unsavedSaleStaffReason(qint64 won)
+{
+    return QStringLiteral("결제완료 주문저장안됨 %1원").arg(won);
+}
+
 QString changeWaitText(qint64 won, bool staffCalled)
 {
     const QString amount = QLocale(QLocale::Korean).toString(won);
@@ -105,7 +110,7 @@ void UnsavedSale::callStaff()
     m_staffCalled = true;
     // the kitchen and the text message read the store's own words
     const QString reason = m_change > 0 ? QStringLiteral("결제완료 거스름돈대기 %1원").arg(m_change)
-                                        : QStringLiteral("결제완료 주문저장안됨 %1원").arg(m_amount);
+                                        : unsavedSaleStaffReason(m_amount);
     const bool sent = m_hooks.staffCall && m_hooks.staffCall(reason);
     if (m_hooks.staffSound)
         m_hooks.staffSound();

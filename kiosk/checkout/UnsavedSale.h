@@ -9,6 +9,9 @@ class WaitClock;
 // Told on the cover, in the language on view, while a paid order's sale waits for the store:
 // the payment of `won` is received and the order is being saved; once staff are called, so.
 QString unsavedSaleText(qint64 won, bool staffCalled);
+// The staff call's words (the kitchen ticket, the text message) for a paid order of `won` whose
+// sale waits for the store.
+QString unsavedSaleStaffReason(qint64 won);
 // Told the same way while the change of `won` waits for the store to put it on record.
 QString changeWaitText(qint64 won, bool staffCalled);
 

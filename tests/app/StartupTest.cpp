@@ -6,24 +6,31 @@
 #include "support/WaitUntil.h"
 
 #include "core/settings/IniFile.h"
+#include "core/store/HeldCashRows.h"
+#include "payment/HeldApprovals.h"
+#include "payment/cash/HeldNoteCounts.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 #include "support/TestPaths.h"
 
 namespace {
 
 const QString kBinary = (kioskBinaryDir() + QStringLiteral("/bin/kiosk"));
+const QString kLocalServer = (kioskBinaryDir() + QStringLiteral("/bin/localserver"));
 
 quint16 unusedPort()
 {
@@ -218,6 +225,103 @@ TEST(StartupTest, StoreServerBackWhileTheBoxStandsGivesTheFirstScreenAtOnce)
         << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("main window shown"))) << qPrintable(log);
     EXPECT_FALSE(log.contains(QStringLiteral("message box closed by itself")));
+}
+
+// A kiosk killed in an outage after a customer paid starts again with the payment on its disk and
+// no store: after the wait staff are called once (the paid sale's ticket through the cash and print
+// server, whose record shows it) and the screen says the payment is kept; with nothing held, nobody
+// paid and nobody is called.
+TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
+{
+    const QString stamp = QStringLiteral("20240315123400");
+    const struct
+    {
+        const char *held;
+        std::function<bool(const QString &programFolder)> hold; // empty: nothing held
+        int won;
+    } cases[] = {
+        {"card approval", [&](const QString &dir) {
+             HeldApprovals::Entry e;
+             e.van.TRS = QStringLiteral("CB");
+             e.van.PASSNO = QStringLiteral("77001234");
+             e.van.TOTAMOUNT = QStringLiteral("000009000");
+             e.order.posNo = QStringLiteral("1");
+             e.orderStamp = stamp;
+             e.intent = 7;
+             return HeldApprovals(dir + QStringLiteral("/held-approvals")).hold(e);
+         }, 9000},
+        {"notes counted", [&](const QString &dir) {
+             CashLogRow c;
+             c.ORDNO = stamp;
+             c.INPUTDT = QStringLiteral("20240315123410");
+             c.INPUT_10000 = 1;
+             return HeldNoteCounts(dir + QStringLiteral("/held-note-counts")).holdCount(c, 8);
+         }, 10000},
+        {"change row", [&](const QString &dir) {
+             CashRow r;
+             r.TOTALAMT = 9000;
+             r.RECVAMT = 10000;
+             r.SENDAMT = 1000;
+             r.ORDSTAMP = stamp;
+             return HeldCashRows(dir + QStringLiteral("/held-cash-rows"))
+                 .hold(r, QDateTime::currentDateTime(), nullptr);
+         }, 9000},
+        {"nothing", {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.held);
+        KioskFolder k(false);
+        k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("Address"),
+                 QStringLiteral("127.0.0.1/%1").arg(unusedPort()));
+        k.setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("NotCommSvr"),
+                 QStringLiteral("0"));
+        if (c.hold)
+            ASSERT_TRUE(c.hold(k.folder.path()));
+        const quint16 cashPort = unusedPort();
+        const QString record = k.folder.file(QStringLiteral("cash-record.txt"));
+        QProcess server;
+        server.setProcessChannelMode(QProcess::MergedChannels);
+        server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--record"),
+                                    record});
+        ASSERT_TRUE(server.waitForStarted(10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("listening"); }, 60000));
+
+        QProcess p;
+        k.start(p, 5000,
+                {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=1500"),
+                 QStringLiteral("KIOSK_STORE_RETRY_MS=500"), QStringLiteral("KIOSK_STORE_BOX_WAIT_MS=3000"),
+                 QStringLiteral("KIOSK_CASH_PORT=%1").arg(cashPort)});
+        ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
+        EXPECT_EQ(p.exitCode(), 2);
+        server.kill();
+        server.waitForFinished(10000);
+
+        const QString log = k.log();
+        QFile f(record);
+        const QString kitchen = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        const QString box = QStringLiteral("데이버베이스 접속실패확인 후 재시작하십시요");
+        if (!c.hold) {
+            EXPECT_EQ(kitchen.count(QStringLiteral("키오스크에서 호출")), 0) << qPrintable(kitchen);
+            EXPECT_FALSE(log.contains(QStringLiteral("직원호출"))) << qPrintable(log);
+            EXPECT_FALSE(log.contains(QStringLiteral("결제가 완료되었습니다"))) << qPrintable(log);
+            continue;
+        }
+        // one ticket with the running kiosk's words, though the box went on trying the store
+        EXPECT_EQ(kitchen.count(QStringLiteral("키오스크에서 호출")), 1) << qPrintable(kitchen);
+        EXPECT_TRUE(kitchen.contains(QStringLiteral("결제완료 주문저장안됨 %1원").arg(c.won))) << qPrintable(kitchen);
+        EXPECT_EQ(log.count(QStringLiteral("직원호출(주문저장안됨) start-up %1원: 보냄").arg(c.won)), 1)
+            << qPrintable(log);
+        // after the wait, before the box
+        const qsizetype call = log.indexOf(QStringLiteral("직원호출(주문저장안됨)"));
+        EXPECT_GT(call, log.indexOf(QStringLiteral("store database not answering after")));
+        EXPECT_LT(call, log.indexOf(box));
+        EXPECT_TRUE(log.contains(QStringLiteral("start-up screen: 매장 데이터베이스에 연결하고 있습니다...")))
+            << qPrintable(log);
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
+                .arg(QLocale(QLocale::Korean).toString(c.won))))
+            << qPrintable(log);
+    }
 }
 
 // A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as
