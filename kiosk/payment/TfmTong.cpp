@@ -64,7 +64,13 @@ QList<QPair<QString, QString>> answerFacts(const VorlaLibrary *lib)
             {QStringLiteral("approval"), answerFact(lib, "ApprovalNo")},
             {QStringLiteral("trade"), answerFact(lib, "TradeNo")},
             {QStringLiteral("answered"), answerFact(lib, "ApprovalAmount")},
-            {QStringLiteral("date"), answerFact(lib, "ApprovalDatetime")}};
+            {QStringLiteral("date"), answerFact(lib, "ApprovalDatetime")},
+            // what the approval's cancellation sends, for the row staff's booking writes
+            {QStringLiteral("traded"), answerFact(lib, "TradeDatetime")},
+            {QStringLiteral("service"), answerFact(lib, "ServiceType")},
+            {QStringLiteral("company"), answerFact(lib, "ApprovalCompanyCode")},
+            {QStringLiteral("coupon"), answerFact(lib, "CouponAmt")},
+            {QStringLiteral("point"), answerFact(lib, "PointAmt")}};
 }
 } // namespace
 
@@ -133,8 +139,17 @@ void TfmTong::Timer1Timer()
         return;
     }
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &m_appr)) {
-        DunmoMsg(orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."),
-                 2);
+        QString unread =
+            orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다.");
+        // an approval staff booked by its number alone: the service holds its trade, not the kiosk
+        VanRow sale;
+        QString error;
+        if (loadTongSaleVan(m_db, oCardSeq, QString::number(fPosNo.trimmed().toInt()), &sale, &error))
+            unread += QLatin1Char('\n')
+                      + shownWord("Vorla 가맹점 관리 화면에서 승인번호 %1을 취소하세요.",
+                                  "Cancel approval %1 on the Vorla merchant page.")
+                            .arg(sale.PASSNO.trimmed());
+        DunmoMsg(unread, 2);
         done(mrCancel);
         return;
     }
@@ -343,7 +358,12 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
             noWord(verdict.why, {{QStringLiteral("approval"), m_appr.APPROVAL_NO.trimmed()},
                                  {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
                                  {QStringLiteral("answered"), m_appr.APPRAMT.trimmed().left(40)},
-                                 {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}});
+                                 {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()},
+                                 {QStringLiteral("traded"), m_appr.TRADE_DATE.trimmed()},
+                                 {QStringLiteral("service"), m_appr.SERVICETYPE.trimmed()},
+                                 {QStringLiteral("company"), m_appr.APPROVALCOMPNANYCODE.trimmed()},
+                                 {QStringLiteral("coupon"), m_appr.COUPONAMT.trimmed()},
+                                 {QStringLiteral("point"), m_appr.POINTAMT.trimmed()}});
             return Answer::Failed;
         }
         if (approvedOtherAmount())
