@@ -319,8 +319,8 @@ void TfmTong::VorlaDongleResponse()
 TfmTong::Answer TfmTong::VorlaRunResponse()
 {
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
+        // no box: noWord says on the dialog that staff are called
         lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신오류"));
-        DunmoMsg(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신 오류"), 2);
         noWord(QStringLiteral("run ended, its answer not readable"));
         return Answer::Failed;
     }
@@ -408,10 +408,8 @@ bool TfmTong::approvedOtherAmount()
                                      {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
-    // with staff: they are called and the customer reads so
-    const QString words = paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked);
-    lMsg->setText(words);
-    DunmoMsg(words, 2);
+    // with staff: they are called and the customer reads so, with no box waiting for a touch
+    lMsg->setText(paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked));
     return true;
 }
 
