@@ -64,7 +64,13 @@ QList<QPair<QString, QString>> answerFacts(const VorlaLibrary *lib)
             {QStringLiteral("approval"), answerFact(lib, "ApprovalNo")},
             {QStringLiteral("trade"), answerFact(lib, "TradeNo")},
             {QStringLiteral("answered"), answerFact(lib, "ApprovalAmount")},
-            {QStringLiteral("date"), answerFact(lib, "ApprovalDatetime")}};
+            {QStringLiteral("date"), answerFact(lib, "ApprovalDatetime")},
+            // what the approval's cancellation sends, for the row staff's booking writes
+            {QStringLiteral("traded"), answerFact(lib, "TradeDatetime")},
+            {QStringLiteral("service"), answerFact(lib, "ServiceType")},
+            {QStringLiteral("company"), answerFact(lib, "ApprovalCompanyCode")},
+            {QStringLiteral("coupon"), answerFact(lib, "CouponAmt")},
+            {QStringLiteral("point"), answerFact(lib, "PointAmt")}};
 }
 } // namespace
 
@@ -133,8 +139,17 @@ void TfmTong::Timer1Timer()
         return;
     }
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &m_appr)) {
-        DunmoMsg(orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다."),
-                 2);
+        QString unread =
+            orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다.");
+        // an approval staff booked by its number alone: the service holds its trade, not the kiosk
+        VanRow sale;
+        QString error;
+        if (loadTongSaleVan(m_db, oCardSeq, QString::number(fPosNo.trimmed().toInt()), &sale, &error))
+            unread += QLatin1Char('\n')
+                      + shownWord("Vorla 가맹점 관리 화면에서 승인번호 %1을 취소하세요.",
+                                  "Cancel approval %1 on the Vorla merchant page.")
+                            .arg(sale.PASSNO.trimmed());
+        DunmoMsg(unread, 2);
         done(mrCancel);
         return;
     }
@@ -304,8 +319,8 @@ void TfmTong::VorlaDongleResponse()
 TfmTong::Answer TfmTong::VorlaRunResponse()
 {
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
+        // no box: noWord says on the dialog that staff are called
         lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신오류"));
-        DunmoMsg(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신 오류"), 2);
         noWord(QStringLiteral("run ended, its answer not readable"));
         return Answer::Failed;
     }
@@ -343,7 +358,12 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
             noWord(verdict.why, {{QStringLiteral("approval"), m_appr.APPROVAL_NO.trimmed()},
                                  {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
                                  {QStringLiteral("answered"), m_appr.APPRAMT.trimmed().left(40)},
-                                 {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}});
+                                 {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()},
+                                 {QStringLiteral("traded"), m_appr.TRADE_DATE.trimmed()},
+                                 {QStringLiteral("service"), m_appr.SERVICETYPE.trimmed()},
+                                 {QStringLiteral("company"), m_appr.APPROVALCOMPNANYCODE.trimmed()},
+                                 {QStringLiteral("coupon"), m_appr.COUPONAMT.trimmed()},
+                                 {QStringLiteral("point"), m_appr.POINTAMT.trimmed()}});
             return Answer::Failed;
         }
         if (approvedOtherAmount())
@@ -388,10 +408,8 @@ bool TfmTong::approvedOtherAmount()
                                      {QStringLiteral("trade"), m_appr.TRADE_NO.trimmed()},
                                      {QStringLiteral("date"), m_appr.APPROVAL_TIME.trimmed()}}));
     logApproval(QStringLiteral("승인금액 불일치"), QStringLiteral("요청금액=%1").arg(asked));
-    // with staff: they are called and the customer reads so
-    const QString words = paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked);
-    lMsg->setText(words);
-    DunmoMsg(words, 2);
+    // with staff: they are called and the customer reads so, with no box waiting for a touch
+    lMsg->setText(paymentoutcome::otherAmountHeld(QStringLiteral("VORLA"), asked));
     return true;
 }
 

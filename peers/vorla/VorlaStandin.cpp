@@ -54,7 +54,7 @@ bool g_ended = false;
 // the callback of the run started last, for the answer to its end
 VorlaAnswerFn g_runAnswer = nullptr;
 void *g_runContext = nullptr;
-std::string g_answer;
+[[maybe_unused]] std::string g_answer; // GetVorlaData's, kept until the next call
 // The current run's stop flag; a run's thread is detached, so none outlives the process.
 std::shared_ptr<std::atomic<bool>> g_stop;
 
@@ -196,6 +196,7 @@ EXPORT int NfcASyncRun(VorlaAnswerFn answer, void *context)
     return 1;
 }
 
+#ifndef VORLA_WITHOUT_DATA
 EXPORT const char *GetVorlaData(const char *key)
 {
     const std::string k = key ? key : "";
@@ -211,6 +212,7 @@ EXPORT const char *GetVorlaData(const char *key)
         g_answer = it == g_values.end() ? std::string() : it->second;
     return g_answer.c_str();
 }
+#endif
 
 #ifndef VORLA_WITHOUT_END
 EXPORT int NfcSendASyncEnd(void)

@@ -1328,8 +1328,9 @@ protected:
     {
         return tdb.rows(QStringLiteral("SELECT TRS, PASSNO, TOTAMOUNT, COALESCE(STRS, '') FROM VAN ORDER BY ISEQ"));
     }
-    // Staff open their list, read the record and book it with the number already in its field.
-    void staffBook(const QString &words)
+    // Staff open their list, read the record and book it with the number already in its field
+    // (or, with `typed`, the number they type into it).
+    void staffBook(const QString &words, const QString &typed = {})
     {
         StaffSaleHooks hooks;
         hooks.sell = [this] { return co->sellStaffSettled(); };
@@ -1343,7 +1344,10 @@ protected:
         EXPECT_TRUE(customerSees(screen.lblFacts, 14));
         EXPECT_TRUE(screen.lblFacts->text().contains(words)) << screen.lblFacts->text().toStdString();
         render(&screen, QStringLiteral("late approval on staff list ") + words.left(8));
-        EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("30012345"));
+        if (typed.isEmpty())
+            EXPECT_EQ(screen.edtApproval->text(), QStringLiteral("30012345"));
+        else
+            screen.edtApproval->setText(typed);
         ASSERT_TRUE(customerCanTouch(screen.btnFirst, 14));
         fingerTouch(screen.btnFirst);
         if (screen.papersPending()) {
@@ -1352,6 +1356,24 @@ protected:
         }
         EXPECT_EQ(screen.lstItems->count(), 0) << screen.lblResult->text().toStdString();
         screen.close();
+    }
+    // The sales list's cancellation of its one sale, as staff touch it; what the Vorla library was
+    // asked is returned.
+    QByteArray cancelFromSalesList()
+    {
+        const qsizetype asked = folder.read(QStringLiteral("vorla.record")).size();
+        TfmMNG03 list(nullptr, co->database());
+        list.show();
+        EXPECT_TRUE(waitExposed(&list));
+        EXPECT_EQ(list.rows().size(), 1);
+        list.LV->setCurrentItem(list.LV->topLevelItem(0));
+        list.cancelServices.message = [](const QString &, int) { return QStringLiteral("mrOK"); };
+        EXPECT_TRUE(customerCanTouch(list.BitBtn16));
+        {
+            ModalAnswers watch([](QWidget *) {}); // the dialog in cancel mode runs by itself
+            fingerTouch(list.BitBtn16);
+        }
+        return folder.read(QStringLiteral("vorla.record")).mid(asked);
     }
 };
 
@@ -1494,6 +1516,63 @@ TEST_F(LateApprovals, AVorlaApprovalAfterTheScreenClosedIsBookedOnce)
     staffBook(words);
     EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
     EXPECT_EQ(sales(), 1);
+
+    // the sales list cancels it at the service as any Vorla sale: with the trade the late answer gave
+    folder.write(QStringLiteral("vorla.txt"), "value\tResCd\t0\nvalue\tCancelDatetime\t20261214124000\n"
+                                              "event\t1000\t20\n");
+    const QByteArray asked = cancelFromSalesList();
+    for (const char *sent : {"SetVorlaData\tTradeMethod\tCANCEL\n", "SetVorlaData\tApprovalNo\t30012345\n",
+                             "SetVorlaData\tApprovalDatetime\t20261214123005\n", "SetVorlaData\tApprovalAmount\t8000\n",
+                             "SetVorlaData\tServiceType\tVORLA\n"})
+        EXPECT_TRUE(asked.contains(sent)) << sent << asked.toStdString();
+    EXPECT_TRUE(waitUntil([&] { return approvalRows().size() == 2; }));
+    EXPECT_EQ(approvalRows(),
+              (QStringList{QStringLiteral("CB|30012345|000008000|1"), QStringLiteral("CD|30012345|000008000|")}));
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT METHODTYPE, TRADE_NO, APPROVAL_NO FROM VAN_VORLA ORDER BY ISEQ")),
+              (QStringList{QStringLiteral("APPROVAL|TR20261214001|30012345"),
+                           QStringLiteral("CANCEL|TR20261214001|30012345")}));
+}
+
+// Vorla, no answer ever: staff book the number the service's page shows them. The kiosk never
+// had its trade, so the sales list asks nothing of the service and tells staff where to cancel.
+TEST_F(LateApprovals, AVorlaApprovalStaffTypedSaysWhereToCancelIt)
+{
+    folder.write(QStringLiteral("vorla.txt"), QByteArray());
+    TestWaitClock clock;
+    TfmTong::setEndAnswerClock(&clock);
+    const auto realClock = qScopeGuard([] { TfmTong::setEndAnswerClock(nullptr); });
+    QTimer limit;
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        if (clock.wakeAt >= 0)
+            clock.advanceTo(clock.wakeAt);
+    });
+    limit.start(5);
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image4");
+            } else if (auto *tong = qobject_cast<TfmTong *>(d)) {
+                EXPECT_TRUE(
+                    waitUntil([&] { return folder.read(QStringLiteral("vorla.record")).contains("NfcASyncRun"); }));
+                touch(tong, "SpeedButton1");
+            }
+        });
+        touchPay();
+    }
+    limit.stop();
+    ASSERT_EQ(sales(), 0);
+    staffBook(QStringLiteral("8,000원"), QStringLiteral("30012345"));
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
+
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto noListener = qScopeGuard([] { setMessageListener({}); });
+    const QByteArray asked = cancelFromSalesList();
+    EXPECT_FALSE(asked.contains("NfcASyncRun")) << asked.toStdString();
+    EXPECT_TRUE(boxes.join('|').contains(QStringLiteral("Vorla 가맹점 관리 화면에서 승인번호 30012345을 취소하세요.")))
+        << boxes.join('|').toStdString();
+    EXPECT_EQ(approvalRows(), QStringList{QStringLiteral("CB|30012345|000008000|")});
 }
 
 // ---- A paid order whose sale the store refuses ----

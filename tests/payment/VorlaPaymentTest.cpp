@@ -23,6 +23,7 @@
 #include "sale/PaymentIntents.h"
 
 #include <QElapsedTimer>
+#include <array>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -139,6 +140,30 @@ protected:
         return waitUntil([&] { return dialog->isHidden(); });
     }
     QByteArray record() const { return folder.read(QStringLiteral("record.txt")); }
+    // A charge by `text` in each language: it closes unpaid with staff, its words on the dialog
+    // (`says`: Korean, English) and no message box.
+    void expectNoBoxWithStaff(const QString &text, const std::array<const char *, 2> &says)
+    {
+        for (int language : {0, 1}) {
+            SCOPED_TRACE(language);
+            ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+            kioskSettings().CURRENT_LANGUAGE = language;
+            script(text);
+            QStringList boxes;
+            setMessageListener([&](const QString &t) { boxes << t; });
+            TfmTong &dlg = sale();
+            const bool ended = closed();
+            setMessageListener({});
+            kioskSettings().CURRENT_LANGUAGE = 0;
+            ASSERT_TRUE(ended);
+            EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+            EXPECT_EQ(dlg.lMsg->text(), QString::fromUtf8(says[size_t(language)]));
+            EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
+                      QStringList{QStringLiteral("VORLA|STAFF")});
+            EXPECT_TRUE(van().isEmpty());
+        }
+    }
     QStringList van() const
     {
         return db.rows(QStringLiteral("SELECT %1 FROM VAN ORDER BY ISEQ").arg(QLatin1String(kVanColumns)));
@@ -425,6 +450,25 @@ TEST_F(VorlaTest, AnApprovalOfAnotherAmountWaitsForStaffAndPaysNothing)
     EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
 }
 
+// A charge that goes to staff at the end of its run (approved for another amount, or a library that
+// cannot give its answer) says so on the dialog in the language on view; no box waits for a
+// touch the customer may never give.
+TEST_F(VorlaTest, AChargeLeftWithStaffShowsNoBox)
+{
+    const QString otherAmount =
+        QString::fromUtf8(kVorlaSaleAnswer)
+            .replace(QStringLiteral("ApprovalAmount\t22000"), QStringLiteral("ApprovalAmount\t21500"));
+    expectNoBoxWithStaff(otherAmount, {"승인금액이 결제금액과 다릅니다. 직원을 불러 주세요.",
+                                       "The approved amount differs from the amount due. Please call the staff."});
+}
+
+TEST_F(VorlaTest, ALibraryThatCannotGiveItsAnswerShowsNoBox)
+{
+    installLibrary(builtFile(VORLA_STANDIN_NODATA));
+    expectNoBoxWithStaff(QString::fromUtf8(kVorlaSaleAnswer), {"결제 확인이 필요합니다. 직원을 불러 주세요.",
+                                                               "Payment not confirmed. Please call the staff."});
+}
+
 // The store refuses the rows: the dialog closes approved without a key, and the payment is kept
 // on the kiosk's disk (both rows, the order, the record still open) for the store to take later,
 // with no box; the log has the engine's words and the card masked.
@@ -595,8 +639,8 @@ TEST_F(VorlaTest, AChargeWithoutAResultIsOfUnknownOutcome)
                   QStringList{QStringLiteral("VORLA|") + QLatin1String(c.state)});
         const bool unknown = QLatin1String(c.state) == QLatin1String("STAFF");
         EXPECT_EQ(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME), unknown);
-        if (unknown)
-            EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요.")));
+        if (unknown) // on the dialog, no box
+            EXPECT_EQ(dlg.lMsg->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN")));
         ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM VAN_VORLA")));
     }

@@ -15,6 +15,7 @@
 #include "payment/LoginCheck.h"
 #include "payment/PaymentCommit.h"
 #include "payment/prepaid/PrepaidRow.h"
+#include "payment/vorla/VorlaApproval.h"
 #include "core/store/StoreTransaction.h"
 #include "core/text/Particle.h"
 
@@ -139,6 +140,43 @@ VanRow staffVanRow(const Intent &i, bool cancellation, const QString &no, const 
     return row;
 }
 
+// A Vorla approval staff book leaves what its cancellation from the sales list reads: the
+// VAN_VORLA row with the trade its late answer gave (on the record until the settlement
+// overwrites it). Without one on record (a number staff typed) nothing is written: the sales
+// list sends staff to the service.
+bool vorlaRowFromRecord(QSqlDatabase &d, const Intent &i, qint64 key, const QString &no, const QString &when,
+                        QString *why)
+{
+    const auto fact = [&](const char *name) { return payintent::keyValue(i.result, QLatin1String(name)).trimmed(); };
+    if (fact("trade").isEmpty() || fact("approval") != no)
+        return true;
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM VAN_VORLA WHERE ISEQ = ?"));
+    q.addBindValue(key);
+    if (!q.exec() || !q.next()) {
+        *why = q.lastError().text();
+        return false;
+    }
+    if (q.value(0).toInt() > 0)
+        return true; // the payment's own
+    TRec row;
+    row.ETX = i.posNo.trimmed();
+    row.METHODTYPE = QStringLiteral("APPROVAL");
+    row.SERVICETYPE = fact("service");
+    row.TRADE_METHOD = QStringLiteral("APPROVAL");
+    row.TRADE_NO = fact("trade");
+    row.APPROVAL_NO = no;
+    row.APPROVAL_TIME = fact("date").isEmpty() ? when : fact("date");
+    row.TRADE_DATE = fact("traded").isEmpty() ? row.APPROVAL_TIME : fact("traded");
+    row.INSTALLMENT = QStringLiteral("00");
+    row.TOTALAMT = QString::number(i.amount);
+    row.APPRAMT = fact("answered").isEmpty() ? row.TOTALAMT : fact("answered");
+    row.COUPONAMT = fact("coupon");
+    row.POINTAMT = fact("point");
+    row.APPROVALCOMPNANYCODE = fact("company");
+    return insertVanVorlaRow(d, int(key), row, why);
+}
+
 // An approval row already stored that staff book for the record: false (with staff's words)
 // when it is another payment's already (a sale's, an open order's, another record's) or
 // cancelled.
@@ -235,7 +273,8 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
                 return false;
             key = stored;
             noSale();
-            return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
+            return (i.kind != Kind::Vorla || vorlaRowFromRecord(d, i, key, no, when, why))
+                   && keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
         }
         VanRow row = staffVanRow(i, false, no, now);
         SqlApprovalStore store(d, true);
@@ -243,7 +282,8 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
             return false;
         key = row.ISEQ;
         noSale();
-        return keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
+        return (i.kind != Kind::Vorla || vorlaRowFromRecord(d, i, key, no, when, why))
+               && keyIntoOrder(d, i, PaymentKeyColumn::CardSeq, key, why);
     });
     out.rowKey = out.ok ? key : 0;
     out.orderPaid = out.ok && paidOrder;
