@@ -109,8 +109,8 @@ void UnsavedSale::callStaff()
 {
     m_staffCalled = true;
     // the kitchen and the text message read the store's own words
-    const QString reason = m_change > 0 ? QStringLiteral("결제완료 거스름돈대기 %1원").arg(m_change)
-                                        : unsavedSaleStaffReason(m_amount);
+    const QString reason =
+        m_change > 0 ? QStringLiteral("결제완료 거스름돈대기 %1원").arg(m_change) : unsavedSaleStaffReason(m_amount);
     const bool sent = m_hooks.staffCall && m_hooks.staffCall(reason);
     if (m_hooks.staffSound)
         m_hooks.staffSound();

@@ -240,7 +240,8 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
         std::function<bool(const QString &programFolder)> hold; // empty: nothing held
         int won;
     } cases[] = {
-        {"card approval", [&](const QString &dir) {
+        {"card approval",
+         [&](const QString &dir) {
              HeldApprovals::Entry e;
              e.van.TRS = QStringLiteral("CB");
              e.van.PASSNO = QStringLiteral("77001234");
@@ -249,15 +250,19 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
              e.orderStamp = stamp;
              e.intent = 7;
              return HeldApprovals(dir + QStringLiteral("/held-approvals")).hold(e);
-         }, 9000},
-        {"notes counted", [&](const QString &dir) {
+         },
+         9000},
+        {"notes counted",
+         [&](const QString &dir) {
              CashLogRow c;
              c.ORDNO = stamp;
              c.INPUTDT = QStringLiteral("20240315123410");
              c.INPUT_10000 = 1;
              return HeldNoteCounts(dir + QStringLiteral("/held-note-counts")).holdCount(c, 8);
-         }, 10000},
-        {"change row", [&](const QString &dir) {
+         },
+         10000},
+        {"change row",
+         [&](const QString &dir) {
              CashRow r;
              r.TOTALAMT = 9000;
              r.RECVAMT = 10000;
@@ -265,7 +270,8 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
              r.ORDSTAMP = stamp;
              return HeldCashRows(dir + QStringLiteral("/held-cash-rows"))
                  .hold(r, QDateTime::currentDateTime(), nullptr);
-         }, 9000},
+         },
+         9000},
         {"nothing", {}, 0},
     };
     for (const auto &c : cases) {
@@ -281,8 +287,8 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
         const QString record = k.folder.file(QStringLiteral("cash-record.txt"));
         QProcess server;
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--record"),
-                                    record});
+        server.start(kLocalServer,
+                     {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--record"), record});
         ASSERT_TRUE(server.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.readAll().contains("listening"); }, 60000));
 
@@ -317,9 +323,9 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
         EXPECT_LT(call, log.indexOf(box));
         EXPECT_TRUE(log.contains(QStringLiteral("start-up screen: 매장 데이터베이스에 연결하고 있습니다...")))
             << qPrintable(log);
-        EXPECT_TRUE(log.contains(
-            QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
-                .arg(QLocale(QLocale::Korean).toString(c.won))))
+        EXPECT_TRUE(
+            log.contains(QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
+                             .arg(QLocale(QLocale::Korean).toString(c.won))))
             << qPrintable(log);
     }
 }

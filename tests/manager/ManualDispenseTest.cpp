@@ -127,7 +127,8 @@ TEST_F(ManualDispenseTest, EveryPayoutWriterKeepsItsTimeAsFourteenDigits)
     Clock::setTestNow(at);
     QString error;
     ASSERT_TRUE(bookVoucherPayout(db, u("V1"), 1000, 1000, DispenseCounts{}, at, &error)) << qPrintable(error);
-    ASSERT_TRUE(lateChangeOnVoucher(db, u("1"), u("V3"), u("20240630101000"), 3000, 3, 0, 0, &error)) << qPrintable(error);
+    ASSERT_TRUE(lateChangeOnVoucher(db, u("1"), u("V3"), u("20240630101000"), 3000, 3, 0, 0, &error))
+        << qPrintable(error);
     EXPECT_EQ(store.rows("SELECT BARCODENO, UP_DATE FROM KIOSK_CASH WHERE BARCODENO IN ('V1', 'V3') ORDER BY 1"),
               (QStringList{u("V1|20240701101507"), u("V3|20240701101507")}));
     QStringList notices;
