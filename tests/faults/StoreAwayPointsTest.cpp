@@ -303,7 +303,8 @@ TEST_P(StoreAwayPointsTest, TheUseIsKeptAndTheOrderSoldOnceWhenTheStoreIsBack)
     EXPECT_FALSE(all.contains(QStringLiteral("staff settle it")));
 }
 
-// The service takes the use and answers past the kiosk's 15 s limit (the store there all along).
+// The service takes the use and holds its answer past the kiosk's 15 s limit (the store there
+// all along).
 // The customer then goes back from the points dialog and chooses the card.
 using PointsNoAnswerTest = StoreAwayPointsTest;
 
@@ -318,14 +319,15 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     // the card the customer chose is not asked: the order's money waits for staff
     ASSERT_TRUE(logged(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요. 승인번호=")))
         << log().right(3000).toStdString();
-    // the service's answer goes out late: what the service did is in its ledger
-    QFile::remove(folder.file(QStringLiteral("answers/%1.hold").arg(QLatin1String(kUse))));
-    int uses = 0;
-    ASSERT_TRUE(waitUntil([&] { return pointsTaken(&uses) == 9000; }, kStepLimit));
-    EXPECT_EQ(uses, 1);
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(30000));
 
+    // the service took the use once and its answer never reached the kiosk (its ledger holds
+    // no answered use): the record with staff is all the kiosk knows, and it says so
+    EXPECT_EQ(record().count(QByteArray(" /") + kUse), 1);
+    int uses = 0;
+    EXPECT_EQ(pointsTaken(&uses), 0);
+    EXPECT_EQ(uses, 0);
     const QString all = log();
     EXPECT_FALSE(all.contains(QStringLiteral("DunmoMsg"))) << all.right(4000).toStdString();
     EXPECT_FALSE(all.contains(kSold));
