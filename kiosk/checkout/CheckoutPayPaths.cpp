@@ -141,7 +141,11 @@ void CheckoutPayPaths::choose(QObject *sender)
     else if (rec.ACCEPT_AMT <= 0)
         kind = 99;
     else if (dialogs)
-        kind = dialogs->choosePayment(m_steps.listRows());
+        // the chooser's points dialog is a payment dialog too: a use of unknown outcome calls staff
+        m_steps.runDialog([&] {
+            kind = dialogs->choosePayment(m_steps.listRows());
+            return false;
+        });
     SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
     switch (kind) {
     case 0: screen.hideOverlayIn(3000); break;

@@ -5,6 +5,8 @@
 // server is back the kiosk stores the use with its record and sells the order once, by itself;
 // killed during the outage, the next start does the same. Then the next customer pays by card.
 // The peer's own ledger (what it answered) says the points were used once, as the rows say.
+// With the store there, a use the service answers only after the kiosk's limit is an unknown
+// outcome: with staff, never refused, and the order takes no other payment meanwhile.
 #include "support/AdapterTestSupport.h"
 #include "support/CaseName.h"
 #include "support/FirebirdServer.h"
@@ -299,6 +301,46 @@ TEST_P(StoreAwayPointsTest, TheUseIsKeptAndTheOrderSoldOnceWhenTheStoreIsBack)
         << all.right(4000).toStdString();
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
     EXPECT_FALSE(all.contains(QStringLiteral("staff settle it")));
+}
+
+// The service takes the use and holds its answer past the kiosk's 15 s limit (the store there
+// all along).
+// The customer then goes back from the points dialog and chooses the card.
+using PointsNoAnswerTest = StoreAwayPointsTest;
+
+TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
+{
+    start(first, kPointsOrder + QStringLiteral(";300:fmPOINTUSE_01/Image17;300:fmPAYMENT_02/Image3"));
+    ASSERT_TRUE(waitUntil([&] { return record().contains(QByteArray(" /") + kUse); }, kStepLimit))
+        << log().right(3000).toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("outcome unknown"))) << log().right(3000).toStdString();
+    // staff are called as for a card network's silence
+    ASSERT_TRUE(logged(QStringLiteral("직원호출(결제확인필요) 포인트 9000원"))) << log().right(3000).toStdString();
+    // the card the customer chose is not asked: the order's money waits for staff
+    ASSERT_TRUE(logged(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요. 승인번호=")))
+        << log().right(3000).toStdString();
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(30000));
+
+    // the service took the use once and its answer never reached the kiosk (its ledger holds
+    // no answered use): the record with staff is all the kiosk knows, and it says so
+    EXPECT_EQ(record().count(QByteArray(" /") + kUse), 1);
+    int uses = 0;
+    EXPECT_EQ(pointsTaken(&uses), 0);
+    EXPECT_EQ(uses, 0);
+    const QString all = log();
+    EXPECT_FALSE(all.contains(QStringLiteral("DunmoMsg"))) << all.right(4000).toStdString();
+    EXPECT_FALSE(all.contains(kSold));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'REFUSED'")),
+              0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'STAFF' AND "
+                                    "AMOUNT = 9000 AND RESULT CONTAINING 'no answer' AND REQKEYS CONTAINING 'sale=98'")),
+              1)
+        << all.right(4000).toStdString();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT <> 'POINTS'")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 0);
 }
 
 // The store gone as the service takes the use: its answer comes 8 s later (the service working),

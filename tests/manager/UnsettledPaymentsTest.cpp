@@ -219,6 +219,12 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
         store.db(), payintent::forOrder(order17, Kind::Card, 1, 12000, QStringLiteral("VAN4"),
                                         QStringLiteral("request=approval;ref.seq=77;why=no answer: outcome unknown")));
     ASSERT_GT(reversal, 0);
+    // a points use its service never answered (it may have used the points)
+    const qint64 points = payintent::open(
+        store.db(), payintent::forOrder(order17, Kind::Points, 1, 9000, QStringLiteral("MEMBER"),
+                                        QStringLiteral("use=points;member=G0042;sale=981")));
+    ASSERT_TRUE(payintent::settle(store.db(), points, payintent::State::Staff,
+                                  QStringLiteral("why=no answer: outcome unknown")));
     // the list as another engineer's query may give it: every record that blocks, whatever
     // its state; this screen shows what it is given
     UnsettledPaymentsScreen screen(nullptr, store.db(), {});
@@ -250,6 +256,12 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
          false},
         {900,
          {u("알 수 없는 기록"), u("5,000원"), u("2026-12-16 10:48:51"), u("손상"), u("아무것도 하지 않았습니다")},
+         {u("확인함:\n확인한 것으로")},
+         false,
+         false},
+        {points,
+         {u("포인트·쿠폰 사용"), u("9,000원"), u("답을 받지 못했습니다"), u("다른 결제를 받지 않습니다"),
+          u("포인트 서비스가 처리했는지")},
          {u("확인함:\n확인한 것으로")},
          false,
          false},

@@ -51,6 +51,7 @@ MemberService::Reply MemberService::call(const char *routine, const QByteArray &
 {
     Reply reply;
     const web::HttpResult r = m_http.get(web::joinUrl(m_s.WEBSVCURL, pathAndQuery));
+    m_unanswered = r.unanswered;
     if (r.outcome == web::HttpOutcome::Failed) {
         reply.error = r.errorText;
         SetErrorLog(QString::fromLatin1(routine) + QStringLiteral(": ") + r.errorText);
@@ -292,6 +293,7 @@ QString MemberService::coupon(const char *routine, const QString &couponNo, cons
         {{QStringLiteral("GMZNO"), m_s.GMZ}, {QStringLiteral("COUPONNO"), couponNo}, {QStringLiteral("GUBUN"), gubun}});
     const QUrl url = web::joinUrl(m_s.WEBSVCURL, "/coupon_json.asp?JSND=" + object.toPercentEncoding());
     const web::HttpResult r = m_http.get(url);
+    m_unanswered = r.unanswered;
     if (!r.ok()) {
         SetErrorLog(QString::fromLatin1(routine) + QStringLiteral(": ") + url.toString() + QStringLiteral(":")
                     + r.errorText);

@@ -41,6 +41,9 @@ public:
     bool SMS_MSG_Send(const QString &text);
     void COMMON_SMS_MSG_Send(const QString &text);
 
+    // The last call went out and got no answer: the service may have done it.
+    bool lastUnanswered() const { return m_unanswered; }
+
     static const QString kCommFailMsg;   // unreadable reply of a member routine
     static const QString kCouponNoReply; // coupon routines without a reply
 
@@ -64,4 +67,5 @@ private:
     web::WebHttpClient &m_http;
     WebServiceSettings &m_s;
     WebMessageFn m_message;
+    bool m_unanswered = false;
 };

@@ -94,6 +94,7 @@ TouchingClient::Reply TouchingClient::send(const char *routine, const QByteArray
         r = m_http.post(url, body, kJson);
     else
         r = m_http.deleteResource(url);
+    m_unanswered = r.unanswered;
 
     Reply reply;
     if (r.outcome == web::HttpOutcome::Failed) {

@@ -24,6 +24,9 @@ public:
                        QString &date, QString &time, QString &balance);
     bool T_saves_io_c(const QString &mileLogId, QString &date, QString &time, QString &balance);
 
+    // The last call went out and got no answer: the service may have done it.
+    bool lastUnanswered() const { return m_unanswered; }
+
     static const QString kShopReadFailMsg; // shop reply without "shop"
     static const QString kShopMismatchMsg; // shop identity differs
     static const QString kShopCommFailMsg; // unreadable reply of T_Shopinfo and T_GGinfo
@@ -51,4 +54,5 @@ private:
     web::WebHttpClient &m_http;
     WebServiceSettings &m_s;
     WebMessageFn m_message;
+    bool m_unanswered = false;
 };

@@ -197,6 +197,7 @@ HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArr
         result.headers.append({h.first, h.second});
 
     if (timedOut) {
+        result.unanswered = true;
         result.errorText = QStringLiteral("no answer within %1 ms").arg(timeoutMs);
     } else if (tooLarge) {
         result.outcome = HttpOutcome::BadReply;
@@ -204,6 +205,7 @@ HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArr
     } else if (sinkFailed) {
         result.errorText = QStringLiteral("cannot write the file: ") + sink->errorString();
     } else if (reply->error() != QNetworkReply::NoError) {
+        result.unanswered = reply->error() == QNetworkReply::RemoteHostClosedError && result.status == 0;
         result.errorText = reply->errorString();
     } else if (isRedirect()) {
         *redirectTo = QUrl::fromEncoded(reply->rawHeader("Location").trimmed());

@@ -30,6 +30,9 @@ struct HttpResult
     QByteArray body;    // inflated; empty unless Ok
     QString errorText;  // for the log
     RawHeaders headers; // response headers of the last hop
+    // The request went out and no answer came (time limit, or the peer closed on it): what the
+    // peer did with it is not known.
+    bool unanswered = false;
 
     bool ok() const { return outcome == HttpOutcome::Ok; }
     QByteArray header(const QByteArray &name) const; // case-insensitive, empty when absent

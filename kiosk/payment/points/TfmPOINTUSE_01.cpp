@@ -14,6 +14,7 @@
 #include "core/settings/PointService.h"
 #include "core/devices/VoicePrompt.h"
 #include "payment/HeldApprovals.h"
+#include "payment/PaymentOutcome.h"
 #include "payment/LoginCheck.h"
 #include "payment/points/PointRows.h"
 #include "sale/MoneyGuard.h"
@@ -22,6 +23,7 @@
 
 #include <QFrame>
 #include <algorithm>
+#include <memory>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -451,6 +453,24 @@ void TfmPOINTUSE_01::settleUseIntent(int state, const QString &result)
     m_intent = 0;
 }
 
+// The service took the use and gave no answer: it may have used the points. Like a card
+// network's silence, the record goes to staff with what is known, staff are called and the
+// customer reads so; the order gets no discount and, while staff have it, no other payment
+// (the guard holds the order's money for it). The use key stays off: never a second use.
+void TfmPOINTUSE_01::unknownUse(QLabel *line, const QString &what, qint64 amount)
+{
+    SetErrorLog(QStringLiteral("points service gave no answer to the %1 use of %2 for member %3: outcome unknown")
+                    .arg(what)
+                    .arg(amount)
+                    .arg(maskSensitive(m_memberId)));
+    settleUseIntent(int(payintent::State::Staff),
+                    payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
+    line->setText(paymentoutcome::unknown(what == QLatin1String("coupon") ? QStringLiteral("쿠폰")
+                                                                          : QStringLiteral("포인트"),
+                                          amount));
+    bProcessing = false;
+}
+
 void TfmPOINTUSE_01::Image18Click()
 {
     if (Timer3->isActive() || bProcessing)
@@ -483,6 +503,10 @@ void TfmPOINTUSE_01::Image18Click()
     }
     Image18->setEnabled(false);
     Timer1->stop();
+    // while the service is asked, cancel does nothing: the key says so, and is back with its answer
+    Image17->setEnabled(false);
+    const std::unique_ptr<QPushButton, void (*)(QPushButton *)> cancelBack(Image17,
+                                                                          [](QPushButton *k) { k->setEnabled(true); });
     if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;
@@ -520,6 +544,8 @@ void TfmPOINTUSE_01::usePoints14(const QString &entered)
     QString date, time, balance;
     const QString trans = m_s.member->m_saves_io(m_memberId, QStringLiteral("0"), entered, menuNames(m_order.record()),
                                                  saleNo, date, time, balance);
+    if (trans.isEmpty() && m_s.member->lastUnanswered())
+        return unknownUse(lMSG2, QStringLiteral("points"), number(entered));
     if (trans.isEmpty()) {
         cancelMemberSale(m_memberId, saleNo); // the sale registered for this use must not stay
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("use refused, sale cancelled"));
@@ -545,6 +571,8 @@ void TfmPOINTUSE_01::useCoupon14(const QString &entered)
                        payintent::keyText({{QStringLiteral("coupon"), couponNo}})))
         return;
     const QString reply = m_s.member->ASPCouponUSE(couponNo);
+    if (CutString_s(reply, 1) != QLatin1String("00") && m_s.member->lastUnanswered())
+        return unknownUse(lMSG3, QStringLiteral("coupon"), lDCTag);
     if (CutString_s(reply, 1) != QLatin1String("00")) {
         settleUseIntent(int(payintent::State::Refused), reply.left(100));
         return failed(lMSG3, reply + QStringLiteral(";USE PROCESS Fail"));
@@ -604,6 +632,8 @@ void TfmPOINTUSE_01::usePoints15(const QString &entered)
     QString date, time, balance;
     const QString id = m_s.touching->T_saves_io(m_memberId, QStringLiteral("-") + QString::number(number(entered)), {},
                                                 {}, date, time, balance);
+    if (id.isEmpty() && m_s.touching->lastUnanswered())
+        return unknownUse(lMSG2, QStringLiteral("points"), number(entered));
     if (id.isEmpty()) {
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
         return failed(lMSG2);
@@ -629,6 +659,8 @@ void TfmPOINTUSE_01::useCoupon15()
         return;
     QString date, time, balance;
     const QString id = m_s.touching->T_saves_io(m_memberId, QString::number(stamps), couponNo, {}, date, time, balance);
+    if (id.isEmpty() && m_s.touching->lastUnanswered())
+        return unknownUse(lMSG3, QStringLiteral("coupon"), lDCTag);
     if (id.isEmpty()) {
         settleUseIntent(int(payintent::State::Refused), QStringLiteral("refused"));
         return failed(lMSG3);

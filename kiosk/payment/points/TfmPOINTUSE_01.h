@@ -107,6 +107,7 @@ private:
     qint64 m_intent = 0; // the running use's intent record
     // On record before the service is asked; false (shown in `line`) when it could not be.
     bool openUseIntent(QLabel *line, const QString &what, qint64 amount, const QString &keys);
+    void unknownUse(QLabel *line, const QString &what, qint64 amount);
     void settleUseIntent(int state, const QString &result);
     QString m_touchingReply;
     QList<CouponRow> m_coupons;
