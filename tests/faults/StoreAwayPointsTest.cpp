@@ -333,9 +333,10 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     EXPECT_FALSE(all.contains(kSold));
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'REFUSED'")),
               0);
-    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'STAFF' AND "
-                                    "AMOUNT = 9000 AND RESULT CONTAINING 'no answer' AND REQKEYS CONTAINING 'sale=98'")),
-              1)
+    EXPECT_EQ(
+        number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'STAFF' AND "
+                              "AMOUNT = 9000 AND RESULT CONTAINING 'no answer' AND REQKEYS CONTAINING 'sale=98'")),
+        1)
         << all.right(4000).toStdString();
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT <> 'POINTS'")), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);

@@ -220,9 +220,9 @@ TEST_F(PaymentChecksTest, EachRecordReadsAsStaffReadIt)
                                         QStringLiteral("request=approval;ref.seq=77;why=no answer: outcome unknown")));
     ASSERT_GT(reversal, 0);
     // a points use its service never answered (it may have used the points)
-    const qint64 points = payintent::open(
-        store.db(), payintent::forOrder(order17, Kind::Points, 1, 9000, QStringLiteral("MEMBER"),
-                                        QStringLiteral("use=points;member=G0042;sale=981")));
+    const qint64 points =
+        payintent::open(store.db(), payintent::forOrder(order17, Kind::Points, 1, 9000, QStringLiteral("MEMBER"),
+                                                        QStringLiteral("use=points;member=G0042;sale=981")));
     ASSERT_TRUE(payintent::settle(store.db(), points, payintent::State::Staff,
                                   QStringLiteral("why=no answer: outcome unknown")));
     // the list as another engineer's query may give it: every record that blocks, whatever

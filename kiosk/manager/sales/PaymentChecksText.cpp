@@ -299,7 +299,9 @@ QStringList knowledge(const Intent &i)
         else if (!approvalNo.isEmpty())
             known << QStringLiteral("%1의 답에 있던 번호: %2.").arg(net, approvalNo);
         else if (i.kind == Kind::Points && why.startsWith(QLatin1String("no answer")))
-            known << QStringLiteral("%1의 답을 받지 못했습니다. 이 기록을 확인할 때까지 이 주문은 다른 결제를 받지 않습니다.").arg(net);
+            known << QStringLiteral(
+                         "%1의 답을 받지 못했습니다. 이 기록을 확인할 때까지 이 주문은 다른 결제를 받지 않습니다.")
+                         .arg(net);
         unknown << (i.kind == Kind::Points ? QStringLiteral("포인트 서비스가 처리했는지, 주문에 반영되었는지 모릅니다.")
                                            : QStringLiteral("취소되었는지 모릅니다."));
     } else if (i.kind == Kind::Payout) {

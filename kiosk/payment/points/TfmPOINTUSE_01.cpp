@@ -465,9 +465,8 @@ void TfmPOINTUSE_01::unknownUse(QLabel *line, const QString &what, qint64 amount
                     .arg(maskSensitive(m_memberId)));
     settleUseIntent(int(payintent::State::Staff),
                     payintent::keyText({{QStringLiteral("why"), QStringLiteral("no answer: outcome unknown")}}));
-    line->setText(paymentoutcome::unknown(what == QLatin1String("coupon") ? QStringLiteral("쿠폰")
-                                                                          : QStringLiteral("포인트"),
-                                          amount));
+    line->setText(paymentoutcome::unknown(
+        what == QLatin1String("coupon") ? QStringLiteral("쿠폰") : QStringLiteral("포인트"), amount));
     bProcessing = false;
 }
 
@@ -506,7 +505,7 @@ void TfmPOINTUSE_01::Image18Click()
     // while the service is asked, cancel does nothing: the key says so, and is back with its answer
     Image17->setEnabled(false);
     const std::unique_ptr<QPushButton, void (*)(QPushButton *)> cancelBack(Image17,
-                                                                          [](QPushButton *k) { k->setEnabled(true); });
+                                                                           [](QPushButton *k) { k->setEnabled(true); });
     if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;
