@@ -133,18 +133,23 @@ TKioskStartup::~TKioskStartup()
     m_splash = nullptr;
 }
 
-void TKioskStartup::createDevices()
+void TKioskStartup::makeCallDevices()
 {
-    // a staff call before the store answered may have made the printers' and the voice's already
     if (!cash)
         cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
-    notice = std::make_unique<OrderNoticeLink>(&orderNoticeConfigFromSettings);
     if (!kitNet)
         kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
     if (!serial)
         serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
     if (!sound)
         sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
+}
+
+void TKioskStartup::createDevices()
+{
+    // a staff call before the store answered may have made the printers' and the voice's already
+    makeCallDevices();
+    notice = std::make_unique<OrderNoticeLink>(&orderNoticeConfigFromSettings);
     timeOut = std::make_unique<InactivityTimer>([] { return orderTimeOutFromSettings() * accessMode().timeFactor(); },
                                                 [this](int n) { SoundPlay(n); });
     highlight = std::make_unique<HighlightTimer>([this] {
@@ -371,14 +376,7 @@ void TKioskStartup::callStaffForHeldPayment(qint64 won)
     // rest at step 4); the printers' and the voice's devices are made for it now, the rest after
     // the store answers.
     GetiniInfo();
-    if (!cash)
-        cash = std::make_unique<CashLink>(cashLinkConfigFromSettings());
-    if (!kitNet)
-        kitNet = std::make_unique<NetKitchenPrinters>(&netKitchenConfigFromSettings);
-    if (!serial)
-        serial = std::make_unique<SerialDevices>(&serialRuntimeConfigFromSettings);
-    if (!sound)
-        sound = std::make_unique<SoundPlayer>(&soundConfigFromSettings);
+    makeCallDevices();
     // the route's printers get their connection first, as long as step 14 waits for the cash link
     const TSettings &s = settings();
     const int waitMs = cashChecks * cashCheckWaitMs;

@@ -92,6 +92,8 @@ private:
     bool openStore();
     bool holdPosNumber();
     void createDevices();
+    // the printers' and the voice's devices a staff call needs; kept when made already
+    void makeCallDevices();
     void callStaffForHeldPayment(qint64 won);
     void checkCashLink();
     void fetchShopSettings();
