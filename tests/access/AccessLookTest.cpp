@@ -803,16 +803,15 @@ class AccessLookVorla : public AccessLook
     }
 };
 
-// The multi-pay layout keeps the Vorla key shown but off, under the pay key; in the mode it is
-// not drawn (nothing of it peeps out of the pay key, the keys never meet it), and after the mode
-// it is as it was.
+// The multi-pay layout offers Vorla in the chooser: no Vorla key of the separate layout lies
+// over the pay key, in the mode or out of it, and the pay key is touched whole.
 TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
 {
     QWidget *vorla = w->findChild<QWidget *>(QStringLiteral("imVorla"));
     QWidget *pay = w->findChild<QWidget *>(QStringLiteral("imPAYMENT"));
     ASSERT_TRUE(vorla && pay);
-    ASSERT_TRUE(vorla->isVisible());
-    ASSERT_FALSE(vorla->isEnabled());
+    EXPECT_FALSE(vorla->isVisible());
+    EXPECT_TRUE(customerCanTouch(pay));
     accessMode().enter();
     waitFor(100);
     EXPECT_FALSE(vorla->isVisible());
@@ -820,7 +819,8 @@ TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
     EXPECT_FALSE(accessMode().controls(w).contains(vorla));
     accessMode().leave();
     waitFor(60);
-    EXPECT_TRUE(vorla->isVisible());
+    EXPECT_FALSE(vorla->isVisible());
+    EXPECT_TRUE(customerCanTouch(pay));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
