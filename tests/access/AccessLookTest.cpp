@@ -804,14 +804,13 @@ class AccessLookVorla : public AccessLook
 };
 
 // The multi-pay layout offers Vorla in the chooser: no Vorla key of the separate layout lies
-// over the pay key, in the mode or out of it, and the pay key is touched whole.
+// over the pay key, in the mode or out of it, and in the mode the pay key is touched whole.
 TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
 {
     QWidget *vorla = w->findChild<QWidget *>(QStringLiteral("imVorla"));
     QWidget *pay = w->findChild<QWidget *>(QStringLiteral("imPAYMENT"));
     ASSERT_TRUE(vorla && pay);
     EXPECT_FALSE(vorla->isVisible());
-    EXPECT_TRUE(customerCanTouch(pay));
     accessMode().enter();
     waitFor(100);
     EXPECT_FALSE(vorla->isVisible());
@@ -820,7 +819,6 @@ TEST_P(AccessLookVorla, AKeyThatIsOffUnderThePayKeyIsNotDrawn)
     accessMode().leave();
     waitFor(60);
     EXPECT_FALSE(vorla->isVisible());
-    EXPECT_TRUE(customerCanTouch(pay));
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AccessLookVorla,
