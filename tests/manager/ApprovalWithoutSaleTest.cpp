@@ -386,4 +386,50 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
     }
 }
 
+// Staff type an approval number the kiosk has stored already for another payment: nothing is
+// booked, no second row of that number is written and the charge stays on their list. Fails
+// where staff's approval books that row for this charge too (one approval counted twice).
+TEST_F(ApprovalWithoutSale, ANumberStoredForAnotherPaymentIsNotBookedAgain)
+{
+    const struct
+    {
+        const char *name;
+        const char *taken; // what makes row 500 another payment's
+    } cases[] = {
+        {"cancelled", "UPDATE VAN SET STRS = '1' WHERE ISEQ = 500"},
+        {"a sale's", "INSERT INTO HSALETOTAL (POSNO, PNDT, PSEQ, TOTALAMT, CREDIT, REGSEQ) "
+                     "VALUES (1, '20240629', 1, 12000, 12000, 500)"},
+        {"booked by staff for another record", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM HSALETOTAL")));
+        ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM VAN")));
+        ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM PAY_INTENT WHERE ID <> ?"), {charge}));
+        ASSERT_TRUE(
+            store.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, SALEDATE, CR, RCVCOD) "
+                                      "VALUES (500, 'CB', '30012345', '000012000', '20240629180000', '1', '')")));
+        if (*c.taken) {
+            ASSERT_TRUE(store.exec(QString::fromLatin1(c.taken)));
+        } else {
+            payintent::Intent other = payintent::byId(store.db(), charge);
+            other.id = 0;
+            other.ordNo = 16;
+            other.ordStamp = QStringLiteral("20240630090000");
+            other.state = payintent::State::Settled;
+            other.result = QStringLiteral("staff=approved;approval=30012345;sale=none;row=500");
+            ASSERT_GT(payintent::open(store.db(), other), 0);
+        }
+
+        const paychecks::Outcome out =
+            paychecks::decide(store.db(), payintent::byId(store.db(), charge), paychecks::Decision::Approved,
+                              QStringLiteral("30012345"), QStringLiteral("20240630100041"));
+        EXPECT_FALSE(out.ok);
+        EXPECT_TRUE(out.text.contains(u("승인번호 30012345 승인은 이미 다른 결제로 기록되어 있거나 취소되었습니다")))
+            << out.text.toStdString();
+        EXPECT_EQ(store.rows(QStringLiteral("SELECT ISEQ FROM VAN")), QStringList{QStringLiteral("500")});
+        EXPECT_EQ(payintent::byId(store.db(), charge).state, payintent::State::Staff);
+    }
+}
+
 } // namespace
