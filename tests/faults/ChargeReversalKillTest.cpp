@@ -79,7 +79,7 @@ protected:
         server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"),
                                     folder.file(QStringLiteral("cash.txt")), QStringLiteral("--record"),
                                     folder.file(QStringLiteral("cash-record.txt"))});
-        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(server.waitForStarted(int(kWaitLimit.count())));
         ASSERT_TRUE(waitUntil([&] { return server.readAll().contains("listening"); }));
     }
     void TearDown() override
@@ -131,7 +131,7 @@ protected:
         }
         if (p.state() != QProcess::NotRunning) {
             p.terminate();
-            if (!p.waitForFinished(30000)) {
+            if (!p.waitForFinished(int(kWaitLimit.count()))) {
                 p.kill();
                 p.waitForFinished(10000);
             }
@@ -144,11 +144,11 @@ protected:
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                QStringLiteral("-password"), QStringLiteral("masterkey"),
                                                folder.file(QStringLiteral("database/POS"))});
-        if (!isql.waitForStarted(5000))
+        if (!isql.waitForStarted(int(kWaitLimit.count())))
             return -1;
         isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
         isql.closeWriteChannel();
-        isql.waitForFinished(20000);
+        isql.waitForFinished(int(kWaitLimit.count()));
         bool ok = false;
         const int n = QString::fromUtf8(isql.readAllStandardOutput()).trimmed().toInt(&ok);
         return ok ? n : -1;

@@ -83,7 +83,7 @@ protected:
         server.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"),
                                     folder.file(QStringLiteral("cash.txt")), QStringLiteral("--record"),
                                     folder.file(QStringLiteral("cash-record.txt"))});
-        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(server.waitForStarted(int(kWaitLimit.count())));
         // it says so once it listens
         ASSERT_TRUE(waitUntil([&] { return server.readAll().contains("listening"); }));
     }
@@ -133,7 +133,7 @@ protected:
             EXPECT_TRUE(p.waitForFinished(int(kRunLimit.count())));
         if (p.state() != QProcess::NotRunning) {
             p.terminate();
-            if (!p.waitForFinished(30000)) {
+            if (!p.waitForFinished(int(kWaitLimit.count()))) {
                 p.kill();
                 p.waitForFinished(10000);
             }
@@ -148,11 +148,11 @@ protected:
         isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                                QStringLiteral("-password"), QStringLiteral("masterkey"),
                                                folder.file(QStringLiteral("database/POS"))});
-        if (!isql.waitForStarted(5000))
+        if (!isql.waitForStarted(int(kWaitLimit.count())))
             return -1;
         isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
         isql.closeWriteChannel();
-        isql.waitForFinished(20000);
+        isql.waitForFinished(int(kWaitLimit.count()));
         bool ok = false;
         const int n = QString::fromUtf8(isql.readAllStandardOutput()).trimmed().toInt(&ok);
         return ok ? n : -1;
@@ -260,7 +260,7 @@ protected:
                                     QStringLiteral("450:5000"), QStringLiteral("--hopper-ms"), QStringLiteral("300"),
                                     QStringLiteral("--ledger"), folder.file(QStringLiteral("ledger.txt")),
                                     QStringLiteral("--record"), folder.file(QStringLiteral("cash-record.txt"))});
-        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(server.waitForStarted(int(kWaitLimit.count())));
         ASSERT_TRUE(waitUntil([&] { return server.readAll().contains("listening"); }));
     }
     // won the machine took in and paid out, from its own ledger

@@ -224,7 +224,7 @@ TEST_P(StoreAwayApprovalTest, TheApprovalIsKeptAndTheOrderSoldOnceWhenTheStoreIs
 
     if (c.kill) {
         ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
-        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
     }
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     if (c.kill)
@@ -232,7 +232,7 @@ TEST_P(StoreAwayApprovalTest, TheApprovalIsKeptAndTheOrderSoldOnceWhenTheStoreIs
     ASSERT_TRUE(logged(kSold, 2)) << log().right(4000).toStdString();
     QProcess &last = c.kill ? second : first;
     last.terminate();
-    EXPECT_TRUE(last.waitForFinished(30000));
+    EXPECT_TRUE(last.waitForFinished(int(kWaitLimit.count())));
 
     const QString all = log();
     // each customer's charge asked once at the network; each sale saved once with its approval

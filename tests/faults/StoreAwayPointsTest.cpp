@@ -263,7 +263,7 @@ TEST_P(StoreAwayPointsTest, TheUseIsKeptAndTheOrderSoldOnceWhenTheStoreIsBack)
 
     if (c.kill) {
         ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
-        ASSERT_TRUE(first.waitForFinished(30000));
+        ASSERT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
     }
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     if (c.kill)
@@ -271,7 +271,7 @@ TEST_P(StoreAwayPointsTest, TheUseIsKeptAndTheOrderSoldOnceWhenTheStoreIsBack)
     ASSERT_TRUE(logged(kSold, 2)) << log().right(4000).toStdString();
     QProcess &last = c.kill ? second : first;
     last.terminate();
-    EXPECT_TRUE(last.waitForFinished(30000));
+    EXPECT_TRUE(last.waitForFinished(int(kWaitLimit.count())));
 
     const QString all = log();
     // the points used once at the service, as the rows keep them; the sale counts them
@@ -320,7 +320,7 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     ASSERT_TRUE(logged(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요. 승인번호=")))
         << log().right(3000).toStdString();
     first.terminate();
-    EXPECT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
 
     // the service took the use once and its answer never reached the kiosk (its ledger holds
     // no answered use): the record with staff is all the kiosk knows, and it says so

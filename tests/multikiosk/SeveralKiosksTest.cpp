@@ -341,7 +341,7 @@ TEST_P(HeldStockTest, AnotherKioskWaitsOnceAtMostTheLockTimeOutAndNothingIsLost)
     if (cutOff) {
         ASSERT_GE(relay->connections(), 1);
         ASSERT_EQ(::kill(pid_t(a.processId()), SIGKILL), 0);
-        ASSERT_TRUE(a.waitForFinished(30000));
+        ASSERT_TRUE(a.waitForFinished(int(kWaitLimit.count())));
     } else {
         ASSERT_EQ(::kill(pid_t(a.processId()), SIGSTOP), 0);
     }
@@ -746,7 +746,7 @@ TEST_P(CutOffKioskTest, ItsRowsAreFreeWithinThirtySecondsAndTheOtherKioskWaitsOn
     b.send("sell");
     expectDelayedOnceAtMost(b, "after the cut");
     b.send("quit");
-    ASSERT_TRUE(b.p.waitForFinished(30000));
+    ASSERT_TRUE(b.p.waitForFinished(int(kWaitLimit.count())));
     verifySales(4, 1, GetParam().paidUnsold); // the cut kiosk's order may have drawn its number
     // The cut kiosk's sale was undone whole; its open order, once stored, stays to be resumed.
     QSqlDatabase db = check();

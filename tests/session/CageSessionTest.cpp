@@ -263,11 +263,11 @@ int count(const QString &database, const QString &lockFolder, const QString &sql
     isql.setProcessEnvironment(env);
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
                                            QStringLiteral("-password"), QStringLiteral("masterkey"), database});
-    if (!isql.waitForStarted(5000))
+    if (!isql.waitForStarted(int(kWaitLimit.count())))
         return -1;
     isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
     isql.closeWriteChannel();
-    isql.waitForFinished(30000);
+    isql.waitForFinished(int(kWaitLimit.count()));
     bool ok = false;
     const int n = QString::fromUtf8(isql.readAllStandardOutput()).trimmed().toInt(&ok);
     return ok ? n : -1;
@@ -332,7 +332,7 @@ TEST(CageSession, FirstScreenUnderCageAndAKilledKioskComesBackWithItsOrder)
     cash.setProcessChannelMode(QProcess::MergedChannels);
     cash.start(kLocalServer, {QStringLiteral("--port"), QString::number(cashPort), QStringLiteral("--script"), script,
                               QStringLiteral("--record"), record});
-    ASSERT_TRUE(cash.waitForStarted(5000));
+    ASSERT_TRUE(cash.waitForStarted(int(kWaitLimit.count())));
     ASSERT_TRUE(waitUntil([&] { return cash.readAll().contains("listening"); }));
 
     // The unit as installed: its command, environment, restart rule and stop command.

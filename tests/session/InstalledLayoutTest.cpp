@@ -45,7 +45,7 @@ QString isqlEmbedded(const QString &database, const QString &lockFolder, const Q
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(QStringLiteral("isql-fb"),
                {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
-    if (!isql.waitForStarted(5000))
+    if (!isql.waitForStarted(int(kWaitLimit.count())))
         return QStringLiteral("isql-fb did not start");
     isql.write(("SET HEADING OFF; " + sql + "; QUIT;\n").toUtf8());
     isql.closeWriteChannel();
@@ -192,7 +192,7 @@ protected:
         cash.setProcessChannelMode(QProcess::MergedChannels);
         cash.start(kioskBinaryDir() + QStringLiteral("/bin/localserver"),
                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--script"), script});
-        if (!cash.waitForStarted(5000) || !waitUntil([&] { return cash.readAll().contains("listening"); }))
+        if (!cash.waitForStarted(int(kWaitLimit.count())) || !waitUntil([&] { return cash.readAll().contains("listening"); }))
             return 0;
         return port;
     }
@@ -750,7 +750,7 @@ TEST_F(InstalledLayoutTest, StoreServerStopsWithAKioskAttachedAndTheStoreStaysWh
                   0)
             << out.toStdString();
         // ended when the command returns: only left to be reaped
-        EXPECT_TRUE(server.waitForFinished(30000)) << out.toStdString();
+        EXPECT_TRUE(server.waitForFinished(int(kWaitLimit.count()))) << out.toStdString();
         if (c.frozen)
             EXPECT_TRUE(out.contains("killed")) << out.toStdString();
         kiosk.kill();
@@ -910,7 +910,7 @@ TEST_F(InstalledLayoutTest, StoreServerListensWhereSetAndServesOnlyTheStoresFold
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q")});
-    ASSERT_TRUE(isql.waitForStarted(5000));
+    ASSERT_TRUE(isql.waitForStarted(int(kWaitLimit.count())));
     isql.write(QStringLiteral("CREATE DATABASE '%1%2/planted.fdb' USER 'SYSDBA' PASSWORD '%3';\nQUIT;\n")
                    .arg(at, store + QStringLiteral("/image"), password)
                    .toUtf8());
@@ -947,7 +947,7 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
     holder.setProcessChannelMode(QProcess::MergedChannels);
     holder.start(QStringLiteral("isql-fb"),
                  {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), database});
-    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(holder.waitForStarted(int(kWaitLimit.count())));
     holder.write("SELECT 'holding' FROM RDB$DATABASE;\n");
     ASSERT_TRUE(waitUntil([&] { return holder.readAll().contains("holding") || holder.state() != QProcess::Running; }));
     ASSERT_EQ(holder.state(), QProcess::Running);
@@ -958,7 +958,7 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
         << kioskLog(store).right(2000).toStdString();
     holder.write("QUIT;\n");
     holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(30000));
+    ASSERT_TRUE(holder.waitForFinished(int(kWaitLimit.count())));
 
     // the kiosk alone: its lock files in its own folder; meanwhile another engine is refused
     QProcess kiosk;
@@ -982,7 +982,7 @@ TEST_F(InstalledLayoutTest, TheKiosksEngineHasALockFolderOfItsOwnAndTheFileStays
     const QString refused = isqlEmbedded(database, otherLock, QStringLiteral("SELECT COUNT(*) FROM HSTOCK"));
     EXPECT_FALSE(refused.contains(QRegularExpression(QStringLiteral("^\\s*\\d+\\s*$")))) << refused.toStdString();
     kiosk.terminate();
-    EXPECT_TRUE(kiosk.waitForFinished(30000));
+    EXPECT_TRUE(kiosk.waitForFinished(int(kWaitLimit.count())));
     EXPECT_EQ(kiosk.exitCode(), 0) << kiosk.readAll().toStdString();
 }
 

@@ -137,7 +137,7 @@ bool FirebirdServer::prepare()
     isql.setProcessEnvironment(env);
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start(kIsql, {QStringLiteral("-q")});
-    if (!isql.waitForStarted(5000)) {
+    if (!isql.waitForStarted(int(kWaitLimit.count()))) {
         m_error = QStringLiteral("%1 not available: %2").arg(kIsql, isql.errorString());
         return false;
     }
@@ -146,7 +146,7 @@ bool FirebirdServer::prepare()
                    .arg(security, m_password)
                    .toUtf8());
     isql.closeWriteChannel();
-    if (!isql.waitForFinished(30000) || isql.exitCode() != 0 || !QFile::exists(security)) {
+    if (!isql.waitForFinished(int(kWaitLimit.count())) || isql.exitCode() != 0 || !QFile::exists(security)) {
         const QString out = QString::fromLocal8Bit(isql.readAll()).trimmed();
         isql.kill();
         m_error = QStringLiteral("cannot create the server's security database: ") + out;

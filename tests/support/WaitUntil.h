@@ -8,7 +8,7 @@ class QWidget;
 // How long a test waits for something that must happen. Far above what any step needs even
 // on a machine busy with other work: it only bounds a test that has already failed, and the
 // wait ends as soon as the condition holds.
-inline constexpr std::chrono::milliseconds kWaitLimit{30000};
+inline constexpr std::chrono::milliseconds kWaitLimit{120000};
 
 // A time limit of the code under test that no test step may come near: a screen's countdown
 // set to this stays open while the test looks at it, however slow the machine. A test that

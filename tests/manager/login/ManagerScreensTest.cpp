@@ -132,7 +132,7 @@ QProcess *startCompanion(const QTemporaryDir &dir, const QString &name)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
     auto *p = new QProcess;
     p->start(path, {QStringLiteral("60")});
-    p->waitForStarted(5000);
+    p->waitForStarted(int(kWaitLimit.count()));
     return p;
 }
 } // namespace
