@@ -381,6 +381,7 @@ StartOutcome StartupRecovery::startUp()
         return StartOutcome::NoOrder;
     }
     SetErrorLog(QStringLiteral("start-up: payment records"));
+    payintent::settleUnasked(m_store.database());
     recoverAtStart();
     lookForReversalsLater();
     SetErrorLog(QStringLiteral("start-up: stored order"));

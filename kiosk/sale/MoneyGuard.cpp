@@ -343,6 +343,8 @@ Ticket MoneyGuard::begin(const Request &request)
 {
     Ticket t;
     QString why;
+    // a record of an earlier begin whose commit went unanswered must not hold this one up
+    payintent::settleUnasked(m_db);
     const QSqlError e = StoreTransaction::retried(m_db, QStringLiteral("PAY_INTENT"), [&](QSqlDatabase &d) {
         t = beginIn(d, request, &why);
         if (t.id > 0)
@@ -357,6 +359,7 @@ Ticket MoneyGuard::begin(const Request &request)
             t.verdict.go = Go::NoStore;
             t.verdict.why = e.text();
         }
+        payintent::holdUnasked(t.id);
         t.id = 0;
     }
     return t;

@@ -3,6 +3,8 @@
 #include "core/runtime/Clock.h"
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
+#include "core/runtime/Paths.h"
+#include "core/store/HeldFiles.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/store/StoreTransaction.h"
@@ -538,9 +540,49 @@ qint64 open(QSqlDatabase db, const Intent &intent)
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("결제기록 저장실패, 요청하지 않음: ") + kindWord(intent.kind) + QLatin1Char(' ')
                     + QString::number(intent.amount) + QLatin1Char(' ') + e.text());
+        holdUnasked(id);
         return 0;
     }
     return id;
+}
+
+namespace {
+
+HeldFiles unaskedFiles()
+{
+    return HeldFiles(Paths::programFile(QStringLiteral("held-unasked-records")), QStringLiteral(".id"),
+                     QStringLiteral("unasked record"));
+}
+
+} // namespace
+
+void holdUnasked(qint64 id)
+{
+    if (id > 0)
+        unaskedFiles().hold(QByteArray::number(id), stampNow(), nullptr);
+}
+
+void settleUnasked(QSqlDatabase db)
+{
+    const HeldFiles files = unaskedFiles();
+    for (const HeldFiles::File &f : files.pending()) {
+        bool number = false;
+        const qint64 id = f.content.trimmed().toLongLong(&number);
+        if (!number || id <= 0) {
+            files.release(f.path);
+            continue;
+        }
+        bool ok = false;
+        const QList<Intent> rows = select(db, QStringLiteral("ID = ?"), {id}, &ok);
+        if (!ok)
+            continue;
+        if (!rows.isEmpty() && rows.first().state == State::Open && rows.first().result.isEmpty()) {
+            if (!settle(db, id, State::Refused, QStringLiteral("not sent: the commit of its record was not answered")))
+                continue;
+            SetErrorLog(QStringLiteral("결제기록 정리: 요청하지 않은 기록 ") + describe(rows.first()));
+        }
+        files.release(f.path);
+    }
 }
 
 bool addKeys(QSqlDatabase db, qint64 id, const QString &keys)

@@ -135,6 +135,13 @@ qint64 open(QSqlDatabase db, const Intent &intent);
 // The same inside the caller's open transaction (the intent commits with the caller's work).
 qint64 openIn(QSqlDatabase db, const Intent &intent, QString *error = nullptr);
 
+// A record whose commit was not answered (the store went away with it): it may be in the
+// store, and its effect was never asked. Kept on the kiosk's own disk until the store says which.
+void holdUnasked(qint64 id);
+// Each record held so: one the store has, still open with no answer, is settled as refused
+// (never sent); one it has not is forgotten. Left held while the store cannot be read.
+void settleUnasked(QSqlDatabase db);
+
 // Adds keys the request learned while it ran (a sale number of the service, a transaction
 // id), committed at once. A key already there is replaced.
 bool addKeys(QSqlDatabase db, qint64 id, const QString &keys);

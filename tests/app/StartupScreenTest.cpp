@@ -1,6 +1,7 @@
 // The start-up's own screen while the store does not answer, seen in process.
 #include "app/Startup.h"
 #include "core/store/DataModule.h"
+#include "payment/cash/HeldNoteCounts.h"
 #include "core/widgets/TfmLoad.h"
 #include "support/TempDir.h"
 #include "support/Visibility.h"
@@ -66,4 +67,46 @@ TEST(StartupScreenTest, WaitScreenSaysTheStoreIsBeingReachedWithItsAttempt)
     // nothing of the wait is left on screen
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TfmLoad *>(w) && w->isVisible());
+}
+
+// A customer who paid before the kiosk was killed reads the whole of the wait screen's words:
+// the attempt and, under it, that the payment was received and the order is being saved.
+TEST(StartupScreenTest, APaidCustomerReadsTheWholeWaitScreen)
+{
+    TestProgramFolder folder;
+    folder.write(QStringLiteral("Servers.ini"),
+                 QStringLiteral("[POS]\r\nAddress=127.0.0.1/%1\r\nDBPATH=%2database/\r\n")
+                     .arg(closedPort())
+                     .arg(folder.path())
+                     .toUtf8());
+    CashLogRow notes;
+    notes.ORDNO = QStringLiteral("20240315123400");
+    notes.INPUTDT = QStringLiteral("20240315123410");
+    notes.INPUT_10000 = 1;
+    ASSERT_TRUE(HeldNoteCounts(folder.file(QStringLiteral("held-note-counts"))).holdCount(notes, 8));
+    TDM dm;
+    TKioskStartup startup(dm);
+    startup.storeWaitMs = 1500;
+    startup.storeRetryMs = 300;
+    startup.storeBoxWaitMs = 500;
+
+    QStringList paid, cut;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *screen = qobject_cast<TfmLoad *>(w);
+            if (!screen || !screen->isVisible() || !screen->lmsg->text().contains(QStringLiteral("10,000원")))
+                continue;
+            paid << screen->lmsg->text();
+            if (const auto read = customerReads(screen->lmsg); !read)
+                cut << QString::fromStdString(read.message());
+        }
+    });
+    look.start();
+    EXPECT_FALSE(startup.DataModuleCreate());
+    look.stop();
+
+    EXPECT_FALSE(paid.isEmpty());
+    EXPECT_TRUE(cut.isEmpty()) << cut.first().toStdString();
 }

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -386,5 +387,57 @@ TEST_F(MoneyGuardTest, ASecretKeyWrittenTwiceHasEveryValueMasked)
     EXPECT_EQ(masked, QStringLiteral("card=****;months=0;card=************5678;identity=*********4567"));
     EXPECT_FALSE(masked.contains(QStringLiteral("94101234")));
 }
+
+
+// The store went away with the commit of a change's record in flight: the machine was not
+// asked, and the record may or may not have reached the store. Once the store answers, the
+// change is asked again and paid: a record that did get in is settled as never sent (it holds
+// neither the change nor the cash machine), and nothing of it stays on the kiosk's disk.
+class UnansweredRecordCommit
+    : public MoneyGuardTest
+    , public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UnansweredRecordCommit, TheChangeIsAskedAgainOnceTheStoreAnswers)
+{
+    const bool reachedTheStore = GetParam();
+    const QString keys = payintent::keyText({{QStringLiteral("command"), QStringLiteral("$04,1,1000")}});
+    auto change = [&] { return Request::forOrder(rec, Effect::Change, 1, 1000, QStringLiteral("CASH"), keys); };
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_TEST_GONE 'the store went away'")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER T_GONE ON TRANSACTION COMMIT AS BEGIN IF (EXISTS("
+                                        "SELECT 1 FROM PAY_INTENT WHERE EFFECT = 'CHANGE')) THEN EXCEPTION "
+                                        "E_TEST_GONE; END")));
+    const moneyguard::Ticket lost = guard().begin(change());
+    ASSERT_FALSE(lost.asked());
+    EXPECT_EQ(lost.verdict.go, Go::NoStore);
+    const qint64 lostId = tdb.scalar(QStringLiteral("SELECT GEN_ID(GEN_PAY_INTENT_ID, 0) FROM RDB$DATABASE")).toLongLong();
+    ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TRIGGER T_GONE")));
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).size(), 1);
+    if (reachedTheStore) {
+        // the row as the commit that went through would have left it
+        const qint64 copy = payintent::open(
+            tdb.db(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 1000, QStringLiteral("CASH"),
+                                          QStringLiteral("purpose=change;") + keys));
+        ASSERT_GT(copy, 0);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET ID = %1 WHERE ID = %2").arg(lostId).arg(copy)));
+        ASSERT_EQ(guard().check(change()).go, Go::Busy);
+    }
+
+    const moneyguard::Ticket again = guard().begin(change());
+    ASSERT_TRUE(again.asked()) << again.verdict.why.toStdString();
+    EXPECT_NE(again.id, lostId);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STATE FROM PAY_INTENT WHERE ID = ?"), {lostId}),
+              reachedTheStore ? QStringList{QStringLiteral("REFUSED")} : QStringList{});
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(guard().settle(again.id, State::Done, QStringLiteral("paid=1000")));
+    EXPECT_FALSE(payintent::cashMachineBusy(tdb.db(), QStringLiteral("3")));
+}
+
+INSTANTIATE_TEST_SUITE_P(MoneyGuard, UnansweredRecordCommit, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &i) {
+                             return i.param ? std::string("ItsRecordReachedTheStore")
+                                            : std::string("ItsRecordNeverGotIn");
+                         });
 
 } // namespace

@@ -38,6 +38,7 @@ TfmLoad::TfmLoad(QSqlDatabase db, QWidget *parent)
     lmsg->setObjectName(QStringLiteral("lmsg"));
     lmsg->setGeometry(40, 1700, 1000, 60);
     lmsg->setAlignment(Qt::AlignCenter);
+    lmsg->setWordWrap(true);
     QFont big = f;
     big.setPixelSize(32);
     lmsg->setFont(big);
@@ -115,6 +116,9 @@ void TfmLoad::FormShow()
 {
     if (SplashMode) {
         PB->hide();
+        // without the bar, its room holds the longer words of a start waiting for its store
+        // (the attempt, and under it a paid customer's order being saved)
+        lmsg->setGeometry(40, 1660, 1000, 180);
         return;
     }
     letEventsRun();
