@@ -117,41 +117,52 @@ int recordRequest(const void *symbol, const char *request, size_t length)
     return writeRequest(libraryBase(symbol), request, length);
 }
 
+Taken take(const void *symbol, const char *request, size_t length, const Received &received, const Rewrite &rewrite)
+{
+    const std::string base = libraryBase(symbol);
+    // What the network does on receipt (a charge in the ledger) is written before the request is
+    // seen: a test that kills the caller as soon as the request is there finds the network's side
+    // already done, as a real network would have it.
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Taken call;
+    call.number = nextNumber(base);
+    Line line = scriptLine(base, call.number);
+    if (rewrite)
+        line.answer = rewrite(std::string(request, length), line.answer);
+    std::ofstream(base + ".answer." + std::to_string(call.number), std::ios::binary)
+        << line.result << '|' << line.answer;
+    if (received)
+        received(line.result, line.answer);
+    putRequest(base, call.number, request, length);
+    call.result = line.result;
+    call.delayMs = line.delayMs;
+    call.answer = std::move(line.answer);
+    return call;
+}
+
+void wait(const void *symbol, const Taken &call, const std::function<bool()> &stopped)
+{
+    if (call.delayMs == 0)
+        return;
+    // held (-1) until the test lets it go; a test that never does still gets its answer in the end
+    const std::string go = libraryBase(symbol) + ".go." + std::to_string(call.number);
+    const auto limit =
+        std::chrono::steady_clock::now()
+        + (call.delayMs > 0 ? std::chrono::milliseconds(call.delayMs) : std::chrono::milliseconds(60000));
+    while (std::chrono::steady_clock::now() < limit && !(call.delayMs < 0 && exists(go)) && !(stopped && stopped()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
 int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
                  const Received &received, const Rewrite &rewrite)
 {
-    const std::string base = libraryBase(symbol);
-    Line line;
-    int number = 1;
-    {
-        // What the network does on receipt (a charge in the ledger) is written before the
-        // request is seen: a test that kills the caller as soon as the request is there finds
-        // the network's side already done, as a real network would have it.
-        std::lock_guard<std::mutex> lock(g_mutex);
-        number = nextNumber(base);
-        line = scriptLine(base, number);
-        if (rewrite)
-            line.answer = rewrite(std::string(request, length), line.answer);
-        std::ofstream(base + ".answer." + std::to_string(number), std::ios::binary)
-            << line.result << '|' << line.answer;
-        if (received)
-            received(line.result, line.answer);
-        putRequest(base, number, request, length);
-    }
-    if (line.delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(line.delayMs));
-    if (line.delayMs < 0) {
-        // held until the test lets it go; a test that never does still gets its answer in the end
-        const std::string go = base + ".go." + std::to_string(number);
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!exists(go) && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    const size_t n = std::min(line.answer.size(), answerSize);
-    std::memcpy(answer, line.answer.data(), n);
+    const Taken call = take(symbol, request, length, received, rewrite);
+    wait(symbol, call);
+    const size_t n = std::min(call.answer.size(), answerSize);
+    std::memcpy(answer, call.answer.data(), n);
     if (n < answerSize)
         answer[n] = 0;
-    return line.result;
+    return call.result;
 }
 
 void noteRun(const void *symbol, const char *what)

@@ -32,6 +32,21 @@ using Rewrite = std::function<std::string(const std::string &request, const std:
 int32_t exchange(const void *symbol, const char *request, size_t length, char *answer, size_t answerSize,
                  const Received &received = {}, const Rewrite &rewrite = {});
 
+// The two halves of exchange, for a client whose answer comes back apart from its call (an event
+// of its own thread): take records the request and its line's answer and returns them; wait
+// waits the line's delay.
+struct Taken
+{
+    int number = 0; // the call's number N
+    int32_t result = 0;
+    int delayMs = 0;
+    std::string answer;
+};
+Taken take(const void *symbol, const char *request, size_t length, const Received &received = {},
+           const Rewrite &rewrite = {});
+// `stopped` (when set) ends the wait early: the caller is gone.
+void wait(const void *symbol, const Taken &call, const std::function<bool()> &stopped = {});
+
 // Records `request` as the next call's (lib<name>.request.N) without reading the script; returns N.
 int recordRequest(const void *symbol, const char *request, size_t length);
 

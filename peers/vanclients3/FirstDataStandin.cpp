@@ -3,10 +3,14 @@
 // or "Name=result|text" lines, read at each call: Status, Create, MkTranId (text: the id),
 // Init, Input (all keys) or "Input:<key>", Execute, "Output:<key>" (text: the value), Term.
 // Unscripted: Status is -1 until Create succeeded, then 0; MkTranId gives "TX0001"; the rest 0.
+// Call by call (StandinScript.h), an Execute's request is the Input calls since Init, and its
+// line's result is the call's, its answer the "Output:<key>=result|text" lines read after it.
+#include "../vanclients/ScriptedClient.h"
 #include "StandinScript.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -14,6 +18,9 @@
 namespace {
 
 bool g_created = false;
+std::string g_put; // the Input calls since Init, as noted
+bool g_answered = false;
+std::map<std::string, std::string> g_answer; // of the last Execute, call by call
 
 const void *self()
 {
@@ -21,9 +28,9 @@ const void *self()
 }
 
 // Result and text of a script entry; false when the script does not name it.
-bool scripted(const std::string &name, int32_t *result, std::string *text = nullptr)
+bool fromScript(const std::string &name, int32_t *result, std::string *text = nullptr)
 {
-    const auto values = standin::scriptValues(self());
+    const auto values = g_answered ? g_answer : standin::scriptValues(self());
     const auto it = values.find(name);
     if (it == values.end())
         return false;
@@ -37,7 +44,7 @@ bool scripted(const std::string &name, int32_t *result, std::string *text = null
 int32_t resultOf(const std::string &name, int32_t fallback)
 {
     int32_t r = fallback;
-    scripted(name, &r);
+    fromScript(name, &r);
     return r;
 }
 
@@ -84,7 +91,7 @@ EXPORT int32_t FDK_WIN4POS_MkTranId(char *buffer, int32_t size)
     standin::recordCall(self(), "MkTranId|" + std::to_string(size));
     int32_t r = 0;
     std::string id = "TX0001";
-    scripted("MkTranId", &r, &id);
+    fromScript("MkTranId", &r, &id);
     if (r >= 0)
         copyBytes(id, buffer, size + 1); // the caller's buffer holds size bytes and a zero
     return r;
@@ -93,14 +100,18 @@ EXPORT int32_t FDK_WIN4POS_MkTranId(char *buffer, int32_t size)
 EXPORT int32_t FDK_WIN4POS_Init(const char *tranId, const char *reqKind, const char *jobKind)
 {
     standin::recordCall(self(), "Init|" + s(tranId) + "|" + s(reqKind) + "|" + s(jobKind));
+    g_put.clear();
+    g_answered = false;
     return resultOf("Init", 0);
 }
 
 EXPORT int32_t FDK_WIN4POS_Input(const char *key, const char *value)
 {
-    standin::recordCall(self(), "Input|" + s(key) + "|" + s(value));
+    const std::string line = "Input|" + s(key) + "|" + s(value);
+    standin::recordCall(self(), line);
+    g_put += line + '\n';
     int32_t r = 0;
-    if (!scripted("Input:" + s(key), &r))
+    if (!fromScript("Input:" + s(key), &r))
         r = resultOf("Input", 0);
     return r;
 }
@@ -108,7 +119,13 @@ EXPORT int32_t FDK_WIN4POS_Input(const char *key, const char *value)
 EXPORT int32_t FDK_WIN4POS_Execute()
 {
     standin::recordCall(self(), "Execute");
-    return resultOf("Execute", 0);
+    if (!standin::callByCall(self()))
+        return resultOf("Execute", 0);
+    const scripted::Taken call = scripted::take(self(), g_put.data(), g_put.size());
+    scripted::wait(self(), call);
+    g_answer = standin::valuesOf(call.answer);
+    g_answered = true;
+    return call.result;
 }
 
 EXPORT int32_t FDK_WIN4POS_Output(const char *key, char *buffer, int32_t size)
@@ -116,7 +133,7 @@ EXPORT int32_t FDK_WIN4POS_Output(const char *key, char *buffer, int32_t size)
     standin::recordCall(self(), "Output|" + s(key) + "|" + std::to_string(size));
     int32_t r = 0;
     std::string value;
-    scripted("Output:" + s(key), &r, &value);
+    fromScript("Output:" + s(key), &r, &value);
     if (r >= 0)
         copyBytes(value, buffer, size);
     return r;

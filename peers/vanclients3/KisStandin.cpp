@@ -3,6 +3,9 @@
 // "PutText|inTranCode|D1", "PutShort|inAgentPort|1515", "GetText|outAuthNo", "Init"...
 // lib<name>.script (UTF-8) holds "Name=value" lines read at each call: "Init" and
 // "KIS_Approval" (results), and the output properties by name ("outRtn=0", "outAuthNo=...").
+// Call by call (StandinScript.h), a KIS_Approval's request is what was put since Init, and its
+// line's result is the call's, its answer the output properties' "Name=value" lines.
+#include "../vanclients/ScriptedClient.h"
 #include "StandinScript.h"
 #include "adapters/KisAgentApi.h"
 
@@ -16,6 +19,9 @@ struct KisPosAgent
 {
     std::map<int32_t, std::u16string> texts;
     std::map<int32_t, int16_t> shorts;
+    std::string put; // the calls that put a value since Init, as noted
+    bool answered = false;
+    std::map<std::string, std::string> answer; // of the last approval, call by call
 };
 
 namespace {
@@ -57,9 +63,9 @@ std::string nameOf(int32_t id)
     return it == kNames.end() ? std::to_string(id) : it->second;
 }
 
-bool scripted(const std::string &name, std::string *value)
+bool fromScript(const KisPosAgent *agent, const std::string &name, std::string *value)
 {
-    const auto values = standin::scriptValues(self());
+    const auto values = agent && agent->answered ? agent->answer : standin::scriptValues(self());
     const auto it = values.find(name);
     if (it == values.end())
         return false;
@@ -67,10 +73,16 @@ bool scripted(const std::string &name, std::string *value)
     return true;
 }
 
-int16_t scriptedShort(const std::string &name)
+int16_t scriptedShort(const KisPosAgent *agent, const std::string &name)
 {
     std::string v;
-    return scripted(name, &v) ? int16_t(std::strtol(v.c_str(), nullptr, 10)) : 0;
+    return fromScript(agent, name, &v) ? int16_t(std::strtol(v.c_str(), nullptr, 10)) : 0;
+}
+
+void noteAndKeep(KisPosAgent *agent, const std::string &line)
+{
+    standin::recordCall(self(), line);
+    agent->put += line + '\n';
 }
 
 } // namespace
@@ -90,42 +102,49 @@ EXPORT void KisPosAgent_Free(KisPosAgent *agent)
 EXPORT int32_t KisPosAgent_PutText(KisPosAgent *agent, int32_t id, const char16_t *value)
 {
     const std::u16string text = standin::fromWide(value);
-    standin::recordCall(self(), "PutText|" + nameOf(id) + "|" + standin::toUtf8(text));
+    noteAndKeep(agent, "PutText|" + nameOf(id) + "|" + standin::toUtf8(text));
     agent->texts[id] = text;
     return 0;
 }
 
 EXPORT int32_t KisPosAgent_PutShort(KisPosAgent *agent, int32_t id, int16_t value)
 {
-    standin::recordCall(self(), "PutShort|" + nameOf(id) + "|" + std::to_string(value));
+    noteAndKeep(agent, "PutShort|" + nameOf(id) + "|" + std::to_string(value));
     agent->shorts[id] = value;
     return 0;
 }
 
-EXPORT int32_t KisPosAgent_GetText(KisPosAgent *, int32_t id, char16_t *buffer, int32_t size)
+EXPORT int32_t KisPosAgent_GetText(KisPosAgent *agent, int32_t id, char16_t *buffer, int32_t size)
 {
     standin::recordCall(self(), "GetText|" + nameOf(id));
     std::string v;
-    scripted(nameOf(id), &v);
+    fromScript(agent, nameOf(id), &v);
     const std::u16string text = standin::fromUtf8(v);
     standin::copyOut(text, buffer, size);
     return int32_t(text.size());
 }
 
-EXPORT int16_t KisPosAgent_GetShort(KisPosAgent *, int32_t id)
+EXPORT int16_t KisPosAgent_GetShort(KisPosAgent *agent, int32_t id)
 {
     standin::recordCall(self(), "GetShort|" + nameOf(id));
-    return scriptedShort(nameOf(id));
+    return scriptedShort(agent, nameOf(id));
 }
 
-EXPORT int16_t KisPosAgent_Init(KisPosAgent *)
+EXPORT int16_t KisPosAgent_Init(KisPosAgent *agent)
 {
     standin::recordCall(self(), "Init");
-    return scriptedShort("Init");
+    agent->put.clear();
+    return scriptedShort(nullptr, "Init");
 }
 
-EXPORT int16_t KisPosAgent_KIS_Approval(KisPosAgent *)
+EXPORT int16_t KisPosAgent_KIS_Approval(KisPosAgent *agent)
 {
     standin::recordCall(self(), "KIS_Approval");
-    return scriptedShort("KIS_Approval");
+    if (!standin::callByCall(self()))
+        return scriptedShort(nullptr, "KIS_Approval");
+    const scripted::Taken call = scripted::take(self(), agent->put.data(), agent->put.size());
+    scripted::wait(self(), call);
+    agent->answer = standin::valuesOf(call.answer);
+    agent->answered = true;
+    return int16_t(call.result);
 }

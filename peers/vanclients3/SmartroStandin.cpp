@@ -12,6 +12,10 @@
 // request handle <result>; a price field "*" is the price the send asked). No line: the handle N
 // and no event at all (a silent agent).
 // lib<name>.refuse: field numbers that SetTRData refuses (result 0).
+// Call by call (StandinScript.h), a send's request is the SetTRData calls since InitData, and its
+// line's result is the send's, its answer the events (as above), played after the line's delay;
+// the abort ("9901") is no request and reads no line.
+#include "../vanclients/ScriptedClient.h"
 #include "StandinScript.h"
 #include "adapters/SmartroVCatApi.h"
 
@@ -64,6 +68,7 @@ struct SmtVCat
     std::vector<std::thread> threads;
     int sends = 0;             // guarded by mutex
     std::u16string askedPrice; // field 3 of the request, guarded by mutex
+    std::string put;           // the SetTRData calls since InitData, as noted
 
     void play(int32_t handle, int sendNumber, std::vector<std::string> events)
     {
@@ -151,14 +156,17 @@ EXPORT void SmtVCat_Free(SmtVCat *control)
         delete control;
 }
 
-EXPORT void SmtVCat_InitData(SmtVCat *)
+EXPORT void SmtVCat_InitData(SmtVCat *control)
 {
     standin::recordCall(self(), "InitData");
+    control->put.clear();
 }
 
 EXPORT int32_t SmtVCat_SetTRData(SmtVCat *control, int32_t field, const char16_t *value)
 {
-    standin::recordCall(self(), "SetTRData|" + std::to_string(field) + "|" + standin::toUtf8(standin::fromWide(value)));
+    const std::string line = "SetTRData|" + std::to_string(field) + "|" + standin::toUtf8(standin::fromWide(value));
+    standin::recordCall(self(), line);
+    control->put += line + '\n';
     if (field == 3) {
         std::lock_guard<std::mutex> lock(control->mutex);
         control->askedPrice = standin::fromWide(value);
@@ -181,6 +189,21 @@ EXPORT int32_t SmtVCat_SendToVCat(SmtVCat *control, const char16_t *address, int
         number = ++control->sends;
     }
     control->wake.notify_all();
+    if (standin::callByCall(self())) {
+        if (control->put.find("SetTRData|1|9901\n") != std::string::npos)
+            return number;
+        const scripted::Taken call = scripted::take(self(), control->put.data(), control->put.size());
+        if (call.result < 0)
+            return call.result;
+        control->threads.emplace_back([control, call, number] {
+            scripted::wait(self(), call, [control] {
+                std::lock_guard<std::mutex> lock(control->mutex);
+                return control->stop;
+            });
+            control->play(call.result, number, split(call.answer, '\x1e'));
+        });
+        return call.result;
+    }
     const auto lines = standin::scriptLines(self());
     if (size_t(number) > lines.size() || lines[size_t(number - 1)].empty())
         return number;

@@ -48,15 +48,54 @@ std::vector<std::string> scriptLines(const void *symbol)
     return lines;
 }
 
-std::map<std::string, std::string> scriptValues(const void *symbol)
+std::map<std::string, std::string> valuesOf(const std::string &text)
 {
     std::map<std::string, std::string> values;
-    for (const std::string &line : scriptLines(symbol)) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const size_t eq = line.find('=');
         if (eq != std::string::npos)
             values[line.substr(0, eq)] = line.substr(eq + 1);
     }
     return values;
+}
+
+std::map<std::string, std::string> scriptValues(const void *symbol)
+{
+    if (callByCall(symbol))
+        return {};
+    return valuesOf(readFile(libraryBase(symbol) + ".script"));
+}
+
+namespace {
+
+// "<digits>|" at `at` (a leading '-' allowed); the position after the bar, or npos.
+size_t number(const std::string &text, size_t at)
+{
+    if (at < text.size() && text[at] == '-')
+        ++at;
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+        ++at;
+    return at > start && at < text.size() && text[at] == '|' ? at + 1 : std::string::npos;
+}
+
+} // namespace
+
+bool callByCall(const void *symbol)
+{
+    // no name of the stand-ins' own scripts (nor a Smartro event) starts with a number and a bar
+    // followed by another number and a bar
+    for (const std::string &line : scriptLines(symbol)) {
+        if (line.empty())
+            continue;
+        const size_t delay = number(line, 0);
+        return delay != std::string::npos && number(line, delay) != std::string::npos;
+    }
+    return false;
 }
 
 std::u16string fromUtf8(const std::string &s)

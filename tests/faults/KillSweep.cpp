@@ -798,10 +798,8 @@ private:
     }
     void startKiosk(const QString &touches)
     {
-        // the card network's stand-in answers this start's calls: from its next call on where it
-        // reads a line per call (as the run's answers in turn have it, what the network does
-        // with each noted beside); where it answers every call alike, approving with a number of
-        // this start's, marked in its record of calls
+        // the card network's stand-in answers this start's calls from its next call on (as the
+        // run's answers in turn have it, what the network does with each noted beside)
         if (m_network.records == sweepnet::Records::Requests) {
             const QString client = QString::fromLatin1(m_network.base);
             int next = 1;
@@ -812,13 +810,6 @@ private:
             QFile acts(file(client + QStringLiteral(".acts")));
             if (acts.open(QIODevice::Append))
                 acts.write(sweepnet::requestActs(next, cardFaults()));
-        } else if (m_network.records == sweepnet::Records::Calls) {
-            const QByteArray number = sweepnet::approvalNumber(++m_starts);
-            const QString client = QString::fromLatin1(m_network.base);
-            write(client + QStringLiteral(".script"), sweepnet::callScript(m_network.id, number));
-            QFile calls(file(client + QStringLiteral(".calls")));
-            if (calls.open(QIODevice::Append))
-                calls.write(sweepnet::answersMark(number));
         }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -1285,7 +1276,6 @@ private:
 
     const Path &m_path;
     const sweepnet::Network &m_network;
-    int m_starts = 0;        // the kiosk's starts in this run
     bool m_holdCard = false; // the card network holds its answers of this start until let go
     qint64 m_stopMs = -1;    // how long the store's server took to stop
     QString m_fault;
@@ -1402,6 +1392,8 @@ int main(int argc, char **argv)
     int runs = 0;
     bool shortSweep = false;
     bool answers = false;
+    bool list = false;
+    QStringList answersOn;
     QString givenTemplate;
     QStringList names;
     QStringList faults = moneypaths::kFaults;
@@ -1440,24 +1432,10 @@ int main(int argc, char **argv)
                 return 2;
             }
         } else if (args[i] == QLatin1String("--list")) {
-            for (const Path &p : moneypaths::paths())
-                out() << p.name << (p.shortSweep ? " (short sweep)" : "") << ": " << p.what << Qt::endl;
-            out() << "card networks (--network; NICE unless named):";
-            for (const sweepnet::Network &n : sweepnet::networks())
-                out() << ' ' << sweepnet::nameOf(n);
-            out() << Qt::endl;
-            // every network of the kiosk has its stand-in here
-            int missing = 0;
-            for (const VanNetworkRow &row : vanNetworks()) {
-                bool found = false;
-                for (const sweepnet::Network &n : sweepnet::networks())
-                    found = found || n.id == row.id;
-                if (!found) {
-                    out() << "card network " << row.name << " has no stand-in in the sweep" << Qt::endl;
-                    ++missing;
-                }
-            }
-            return missing == 0 ? 0 : 1;
+            list = true;
+        } else if (args[i] == QLatin1String("--answers-on") && i + 1 < args.size()) {
+            // with --list: the networks whose answer runs CTest runs
+            answersOn = args[++i].split(QLatin1Char(','), Qt::SkipEmptyParts);
         } else if (args[i] == QLatin1String("--second-every") && i + 1 < args.size()) {
             secondEvery = qMax(1, args[++i].toInt()); // for the sweep inside pcscd
         } else if (args[i] == QLatin1String("--runs-before") && i + 1 < args.size()) {
@@ -1466,9 +1444,34 @@ int main(int argc, char **argv)
             givenTemplate = args[++i]; // for the sweep inside pcscd: the store made outside
         } else {
             std::fprintf(stderr, "usage: kill_sweep [--short] [--delays N] [--paths a,b] [--network NAME] [--part K/N] "
-                                 "[--answers] [--faults a,b] [--list]\n");
+                                 "[--answers] [--faults a,b] [--list [--answers-on NAME,NAME]]\n");
             return 2;
         }
+    }
+    if (list) {
+        for (const Path &p : moneypaths::paths())
+            out() << p.name << (p.shortSweep ? " (short sweep)" : "") << ": " << p.what << Qt::endl;
+        out() << "card networks (--network; NICE unless named):";
+        for (const sweepnet::Network &n : sweepnet::networks())
+            out() << ' ' << sweepnet::nameOf(n);
+        out() << Qt::endl;
+        // every network of the kiosk has its stand-in here, and (where the networks whose answer
+        // runs are run are given) its answer runs
+        int missing = 0;
+        for (const VanNetworkRow &row : vanNetworks()) {
+            bool found = false;
+            for (const sweepnet::Network &n : sweepnet::networks())
+                found = found || n.id == row.id;
+            if (!found) {
+                out() << "card network " << row.name << " has no stand-in in the sweep" << Qt::endl;
+                ++missing;
+            }
+            if (!answersOn.isEmpty() && !answersOn.contains(QString::fromLatin1(row.name), Qt::CaseInsensitive)) {
+                out() << "card network " << row.name << " has no answer runs" << Qt::endl;
+                ++missing;
+            }
+        }
+        return missing == 0 ? 0 : 1;
     }
     // Another network than NICE runs the paths that pay or cancel by card, where its stand-in
     // answers what they ask (card approvals and cancellations; NICE's also cash receipts and an
@@ -1486,12 +1489,6 @@ int main(int argc, char **argv)
         // record until the reversal is answered: no approval whose word is lost is left for staff
         if (network->id == VanNetwork::JTNet && p.cardAnswers.contains(QLatin1String("lost")))
             return QStringLiteral("a charge whose word is lost is reversed by the kiosk, never booked by staff");
-        if (nice || sweepnet::requestsScripted(network->id))
-            return {};
-        if (!p.cardAnswers.isEmpty())
-            return QStringLiteral("its stand-in is not scripted for an approval whose word is lost");
-        if (p.away.at == moneypaths::Moment::CardRequest && network->records == sweepnet::Records::Calls)
-            return QStringLiteral("its stand-in is not scripted for an answer held");
         return {};
     };
     // no paths named: every path (the short sweep: those marked for it); on another network
@@ -1611,7 +1608,7 @@ int main(int argc, char **argv)
         const bool spoilable =
             path.away.at == moneypaths::Moment::None
             && (path.answer == moneypaths::Answer::CashPayout || path.answer == moneypaths::Answer::CashAccept
-                || (path.answer == moneypaths::Answer::Card && sweepnet::canSpoil(network->id, {})));
+                || path.answer == moneypaths::Answer::Card);
         if (answers && !spoilable)
             out() << path.name
                   << (path.away.at != moneypaths::Moment::None

@@ -24,8 +24,9 @@ namespace sweepnet {
 // How a stand-in is scripted and what it keeps of its calls.
 enum class Records {
     Nice,     // "<result>|<delay>|<answer>" a call; request.N and answer.N (the NICE items)
-    Requests, // the same lines and files; the network's own request and answer formats
-    Calls,    // "Name=value" lines (or Smartro's events) read at each call; <base>.calls
+    Requests, // the same lines and files; the network's own request and answer formats (the
+              // KIS, Smartro and FIRST DATA stand-ins': the values put for a request, and the
+              // answer their own scripts give one call)
 };
 
 struct Network
@@ -44,19 +45,12 @@ inline const QList<Network> &networks()
         {VanNetwork::Tavrin, "libtavrinlink", TAVRIN_STANDIN, Records::Requests},
         {VanNetwork::JTNet, "libJTPosSeqDmDll", JTNET_STANDIN, Records::Requests},
         {VanNetwork::DAOU, "libDaouVP", DAOU_STANDIN, Records::Requests},
-        {VanNetwork::KIS, "libKisPosAgent", KIS_STANDIN, Records::Calls},
+        {VanNetwork::KIS, "libKisPosAgent", KIS_STANDIN, Records::Requests},
         {VanNetwork::KOVAN, "KOVAN/libVPOS_Client", KOVAN_STANDIN, Records::Requests},
-        {VanNetwork::Smartro, "libSmtSndRcvVCAT", SMARTRO_STANDIN, Records::Calls},
-        {VanNetwork::FirstData, "WIN4POS/libWin4POSDll", FIRSTDATA_STANDIN, Records::Calls},
+        {VanNetwork::Smartro, "libSmtSndRcvVCAT", SMARTRO_STANDIN, Records::Requests},
+        {VanNetwork::FirstData, "WIN4POS/libWin4POSDll", FIRSTDATA_STANDIN, Records::Requests},
     };
     return all;
-}
-
-// The networks whose stand-in reads a line per call (Records::Requests), and NICE's.
-inline bool requestsScripted(VanNetwork id)
-{
-    return id == VanNetwork::KSNET || id == VanNetwork::Tavrin || id == VanNetwork::JTNet || id == VanNetwork::DAOU
-           || id == VanNetwork::KOVAN;
 }
 
 inline QString nameOf(const Network &n)
@@ -81,9 +75,8 @@ inline const Network *find(const QString &name)
 }
 
 // The approval numbers the stand-ins other than NICE's answer: one of a kind per money request of
-// the run (per start where the stand-in reads one answer for every call), numbered as NICE's
-// script numbers its answers (the first 77001231), so that a path's touches that name one hold on
-// every network.
+// the run, numbered as NICE's script numbers its answers (the first 77001231), so that a path's
+// touches that name one hold on every network.
 inline QByteArray approvalNumber(int n)
 {
     return "7700" + QByteArray::number(1230 + n).rightJustified(4, '0');
@@ -216,14 +209,19 @@ inline QByteArray scriptLine(int result, int delayMs, const QByteArray &answer)
 }
 
 // What the client returns for a request that reached the network and brought no word back (NICE's
-// -4): KSNET's agent gone, JTNet's and DAOU's failed call, KOVAN's "nothing received"; Tavrin's
-// daemon says it with its own code (R007) in an answer.
+// -4): KSNET's agent gone, JTNet's and DAOU's failed call, KOVAN's "nothing received", KIS's
+// failed exchange (any but -23, the agent not reached), FIRST DATA's failed call of the network
+// (-211); Tavrin's daemon says it with its own code (R007) in an answer; Smartro's agent takes
+// the request (its handle) and falls silent.
 inline int noWordResult(VanNetwork id)
 {
     switch (id) {
     case VanNetwork::KSNET: return -4;
     case VanNetwork::KOVAN: return -5;
-    case VanNetwork::Tavrin: return 1;
+    case VanNetwork::KIS: return -1;
+    case VanNetwork::FirstData: return -211;
+    case VanNetwork::Tavrin:
+    case VanNetwork::Smartro: return 1;
     default: return 0;
     }
 }
@@ -232,9 +230,7 @@ inline int noWordResult(VanNetwork id)
 // ("amount" is NICE's alone, where the answer's amount is what the kiosk books).
 inline bool canSpoil(VanNetwork id, const QString &fault)
 {
-    if (id == VanNetwork::NICE)
-        return true;
-    return fault != QLatin1String("amount") && requestsScripted(id);
+    return id == VanNetwork::NICE || fault != QLatin1String("amount");
 }
 
 // The line answering money request `turn` of the run: approved with a number of its own, or
@@ -242,16 +238,23 @@ inline bool canSpoil(VanNetwork id, const QString &fault)
 // on the way back); `held`: kept until the run lets it go.
 inline QByteArray requestLine(VanNetwork id, int turn, const QString &fault, bool held)
 {
-    const int ok = id == VanNetwork::KOVAN ? 0 : 1; // KOVAN's client says success with 0
+    // KOVAN's, KIS's and FIRST DATA's clients say success with 0 (Smartro's agent with its handle)
+    const int ok = id == VanNetwork::KOVAN || id == VanNetwork::KIS || id == VanNetwork::FirstData ? 0 : 1;
     const int delay = held ? -1 : 700;
     const QByteArray approved = approval(id, approvalNumber(turn));
     const QByteArray fs(1, '\x1c');
-    // Tavrin's daemon tells no word in its answer's code, the approval's items kept
+    // Tavrin's daemon tells no word in its answer's code, the approval's items kept; Smartro's
+    // agent tells nothing at all
     auto noWord = [&](const QByteArray &answer) {
+        if (id == VanNetwork::Smartro)
+            return QByteArray();
         return id == VanNetwork::Tavrin ? QByteArray(answer).replace(fs + "0000" + fs, fs + "R007" + fs) : answer;
     };
-    if (fault == QLatin1String("garbled"))
-        return scriptLine(ok, delay, "0210" + fs + "10" + fs + "00?0" + fs + "=8,5OO" + fs + "\xff\xfe" + fs + fs);
+    if (fault == QLatin1String("garbled")) {
+        const QByteArray garbage = "0210" + fs + "10" + fs + "00?0" + fs + "=8,5OO" + fs + "\xff\xfe" + fs + fs;
+        // Smartro's agent hands the answer's fields over on its completion
+        return scriptLine(ok, delay, id == VanNetwork::Smartro ? "complete=" + garbage : garbage);
+    }
     if (fault == QLatin1String("split")) {
         // only the first half of the answer came (of KOVAN's, which its client hands over field
         // by field, the first half of the fields)
@@ -320,22 +323,6 @@ inline bool isCashReceipt(VanNetwork id, const QByteArray &request)
     default: return false;
     }
 }
-// The script of a stand-in that reads one answer for all calls (Smartro: one line per send of a
-// control), approving with `number`.
-inline QByteArray callScript(VanNetwork id, const QByteArray &number)
-{
-    if (id != VanNetwork::Smartro)
-        return approval(id, number);
-    QByteArray script;
-    for (int send = 1; send <= 8; ++send)
-        script += "7|" + approval(id, number) + '\n';
-    return script;
-}
-// The line a run adds to the stand-in's calls before a start: the number its calls are answered with.
-inline QByteArray answersMark(const QByteArray &number)
-{
-    return "# answers " + number + '\n';
-}
 
 // One request the network took, as its stand-in recorded it.
 struct Call
@@ -362,6 +349,16 @@ inline qint64 digits(const QByteArray &text)
     return text.trimmed().toLongLong();
 }
 
+// The value a request put for `key` (the "<call>|<key>|<value>" lines the KIS, Smartro and FIRST
+// DATA stand-ins record for a request).
+inline QByteArray putValue(const QByteArray &request, const QByteArray &key)
+{
+    for (const QByteArray &line : request.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    return {};
+}
+
 // The won a request of the network asks (each client's own layout).
 inline qint64 askedWon(VanNetwork id, const QByteArray &request)
 {
@@ -372,6 +369,10 @@ inline qint64 askedWon(VanNetwork id, const QByteArray &request)
     case VanNetwork::KOVAN: return digits(request.split('\x1c').value(3));
     case VanNetwork::JTNet:
         return digits(request.mid(141, 9)) + digits(request.mid(150, 9)) + digits(request.mid(159, 9));
+    case VanNetwork::KIS: return digits(putValue(request, "PutText|inTranAmt|"));
+    case VanNetwork::Smartro: return digits(putValue(request, "SetTRData|3|"));
+    case VanNetwork::FirstData:
+        return digits(putValue(request, "Input|" + cp949::encode(QStringLiteral("요청금액")) + '|'));
     default: return 0;
     }
 }
@@ -462,49 +463,6 @@ inline QList<Call> requestCalls(VanNetwork id, const QString &base)
     return calls;
 }
 
-// The stand-ins that note every call: a request is the values put since the control or
-// transaction began, sent by its execute; answered with the number marked before the start.
-inline QList<Call> notedCalls(VanNetwork id, const QString &base)
-{
-    struct Keys
-    {
-        QByteArray begin, amount, send;
-    };
-    const Keys keys = id == VanNetwork::KIS ? Keys{"Create", "PutText|inTranAmt|", "KIS_Approval"}
-                      : id == VanNetwork::FirstData
-                          ? Keys{"Init|", "Input|" + cp949::encode(QStringLiteral("요청금액")) + '|', "Execute"}
-                          : Keys{"InitData", "SetTRData|3|", "SendToVCat|"};
-    QList<Call> calls;
-    QByteArray number, put, amount;
-    for (const QByteArray &line : readAll(base + QStringLiteral(".calls")).split('\n')) {
-        if (line.startsWith("# answers ")) {
-            number = line.mid(10).trimmed();
-        } else if (line.startsWith(keys.begin)) {
-            put.clear();
-            amount.clear();
-        } else if (line.startsWith(keys.send)) {
-            // Smartro's abort is a send of its own ("9901"): no request of money
-            if (id == VanNetwork::Smartro && put.contains("SetTRData|1|9901"))
-                continue;
-            Call c;
-            c.names = namedApproval(put, calls);
-            c.cancel = !c.names.isEmpty();
-            c.card = !isCashReceipt(id, put);
-            c.done = true;
-            c.won = c.cancel ? wonOf(c.names, calls) : digits(amount);
-            c.approvalNo = c.cancel ? QByteArray() : number;
-            calls << c;
-            put.clear();
-            amount.clear();
-        } else {
-            if (line.startsWith(keys.amount))
-                amount = line.mid(keys.amount.size());
-            put += line + '\n';
-        }
-    }
-    return calls;
-}
-
 } // namespace detail
 
 // What the network was asked and did, in call order, from its stand-in in the program folder `dir`.
@@ -514,7 +472,6 @@ inline QList<Call> calls(const Network &n, const QString &dir)
     switch (n.records) {
     case Records::Nice: return detail::niceCalls(base);
     case Records::Requests: return detail::requestCalls(n.id, base);
-    case Records::Calls: return detail::notedCalls(n.id, base);
     }
     return {};
 }

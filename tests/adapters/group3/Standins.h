@@ -25,6 +25,7 @@ public:
         install(kSmartro, SMARTRO_STANDIN);
     }
     void remove(const char *base) const { QFile::remove(file(QString::fromLatin1(base) + QStringLiteral(".so"))); }
+    using StandinProgramFolder::script; // a script that answers call by call
     void script(const char *base, const QByteArray &text) const
     {
         write(QString::fromLatin1(base) + QStringLiteral(".script"), text);
