@@ -388,7 +388,6 @@ TEST_F(MoneyGuardTest, ASecretKeyWrittenTwiceHasEveryValueMasked)
     EXPECT_FALSE(masked.contains(QStringLiteral("94101234")));
 }
 
-
 // The store went away with the commit of a change's record in flight: the machine was not
 // asked, and the record may or may not have reached the store. Once the store answers, the
 // change is asked again and paid: a record that did get in is settled as never sent (it holds
@@ -411,14 +410,15 @@ TEST_P(UnansweredRecordCommit, TheChangeIsAskedAgainOnceTheStoreAnswers)
     const moneyguard::Ticket lost = guard().begin(change());
     ASSERT_FALSE(lost.asked());
     EXPECT_EQ(lost.verdict.go, Go::NoStore);
-    const qint64 lostId = tdb.scalar(QStringLiteral("SELECT GEN_ID(GEN_PAY_INTENT_ID, 0) FROM RDB$DATABASE")).toLongLong();
+    const qint64 lostId =
+        tdb.scalar(QStringLiteral("SELECT GEN_ID(GEN_PAY_INTENT_ID, 0) FROM RDB$DATABASE")).toLongLong();
     ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TRIGGER T_GONE")));
     EXPECT_EQ(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).size(), 1);
     if (reachedTheStore) {
         // the row as the commit that went through would have left it
-        const qint64 copy = payintent::open(
-            tdb.db(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 1000, QStringLiteral("CASH"),
-                                          QStringLiteral("purpose=change;") + keys));
+        const qint64 copy =
+            payintent::open(tdb.db(), payintent::forOrder(rec, payintent::Kind::Payout, 1, 1000, QStringLiteral("CASH"),
+                                                          QStringLiteral("purpose=change;") + keys));
         ASSERT_GT(copy, 0);
         ASSERT_TRUE(tdb.exec(QStringLiteral("UPDATE PAY_INTENT SET ID = %1 WHERE ID = %2").arg(lostId).arg(copy)));
         ASSERT_EQ(guard().check(change()).go, Go::Busy);

@@ -192,7 +192,8 @@ protected:
         cash.setProcessChannelMode(QProcess::MergedChannels);
         cash.start(kioskBinaryDir() + QStringLiteral("/bin/localserver"),
                    {QStringLiteral("--port"), QString::number(port), QStringLiteral("--script"), script});
-        if (!cash.waitForStarted(int(kWaitLimit.count())) || !waitUntil([&] { return cash.readAll().contains("listening"); }))
+        if (!cash.waitForStarted(int(kWaitLimit.count()))
+            || !waitUntil([&] { return cash.readAll().contains("listening"); }))
             return 0;
         return port;
     }
