@@ -460,7 +460,7 @@ void TfmMain::FormShow()
     QCoreApplication::processEvents();
 }
 
-void TfmMain::runStartUp()
+void TfmMain::runStartUp(const QStringList &startWords)
 {
     if (m_startedUp) {
         SetErrorLog(QStringLiteral("start-up asked again: nothing done"));
@@ -468,6 +468,9 @@ void TfmMain::runStartUp()
     }
     m_startedUp = true;
     FormShow();
+    // before the recovery, whose own words (money) come over them
+    if (!startWords.isEmpty())
+        SetMSG(startWords.join(QLatin1Char(' ')), true);
     const TKioskSettings &k = kioskSettings();
     switch (m_s.checkout->startUp()) {
     case StartOutcome::NoOrder: Timer2.start(); break;

@@ -1466,6 +1466,17 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
 }
 
+// What the program's start-up had to tell (the day not open, the cash link down) is on the order
+// screen's message line once it is up, not in a box.
+TEST_F(CheckoutPathsTest, WhatTheStartUpHadToTellIsOnTheMessageLine)
+{
+    startWords = {QStringLiteral("개점되지 않았습니다. 관리자에게 문의하세요."),
+                  QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.")};
+    restart();
+    EXPECT_EQ(w->lMSG->text(), startWords.join(QLatin1Char(' ')));
+    EXPECT_TRUE(customerSees(w->lMSG, 0));
+}
+
 // Notes the acceptor took after the last count on record (the kill came between the machine's
 // count and its commit, or the customer went on putting notes in) are given back at the start;
 // the order keeps what its note log holds.
