@@ -838,9 +838,14 @@ void TfmMain::Timer2Timer()
     Timer2.stop();
     emit screenReset();
     const TKioskSettings &k = kioskSettings();
-    const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter());
-    if (!notice.isEmpty())
-        DunmoMsg(notice, 2);
+    // on the message line (said aloud in the barrier-free mode): the idle screen waits on no box
+    const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter())
+                               .replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (!notice.isEmpty()) {
+        SetErrorLog(notice);
+        SetMSG(notice, true);
+        accessMode().tell(this, notice);
+    }
     const idle::EntryPlan plan = idle::planEntry(k);
     if (plan.screen == idle::Screen::Movie) {
         TfmMOVIE_PLAY movie(this);

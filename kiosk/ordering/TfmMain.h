@@ -97,6 +97,7 @@ public:
     // view, and the barrier-free mode says it aloud. A touch on a sold-out tile's cover comes here
     // through soldOutTouched().
     void showSoldOut() override;
+    void showRefusal(const QString &text) override;
     void soldOutTouched();
     void ShapeBorderClear();
     void MenuFree();
