@@ -622,6 +622,10 @@ bool TfmMain::orderingPaused() const
 
 void TfmMain::storeAnswerChanged(bool answers)
 {
+    // the pay keys take no payment while the store is away (a touch says why): they look so
+    for (ClickLabel *key : {imCASH, imCREDIT, imVorla, imPAYMENT})
+        key->setLooksOff(!answers);
+
     // What the outside world did while the store was away and the kiosk kept on its disk (a
     // points saving made at a sale's completion, a use or approval of the open order) goes in
     // as soon as the store answers, not only at the next resume or start (after this signal's
