@@ -120,7 +120,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     imCREDIT = picture(QStringLiteral("imCREDIT"), {890, 1702, 189, 218});
     imVorla = picture(QStringLiteral("imVorla"), {890, 1816, 189, 106});
     imVorla->hide();
-    imPAYMENT = picture(QStringLiteral("imPAYMENT"), {699, 1768, 386, 152});
+    imPAYMENT = picture(QStringLiteral("imPAYMENT"), {699, 1768, 381, 152}); // to the window's edge
     Image7 = picture(QStringLiteral("Image7"), {898, 1504, 181, 69});
     Image10 = picture(QStringLiteral("Image10"), {702, 1505, 182, 69});
 

@@ -1428,7 +1428,7 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     // said at once, as a pay touch would say it, and no pay key is offered
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
-    ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key (it stands a little beyond the edge)
+    ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key
     EXPECT_FALSE(w->imPAYMENT->isEnabled());
     // the key is drawn in the screen's artwork: the customer sees it off only if it is drawn so,
     // darker than the same screen's live key
