@@ -481,8 +481,9 @@ void TKioskStartup::tellAtStart(const QString &words)
 void TKioskStartup::noteAtStart(const QString &words)
 {
     // an unattended start waits on no box: the splash says it now, the order screen's line later
-    startWords << words;
-    setSplashStatus(words);
+    // (one line: a box's line breaks are spaces there)
+    startWords << words.simplified();
+    setSplashStatus(words.simplified());
 }
 
 void TKioskStartup::fetchShopSettings()
