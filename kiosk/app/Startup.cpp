@@ -46,6 +46,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <QSqlError>
@@ -58,8 +59,13 @@ QString TAKEOUT_PREORDER_ADD_AMOUNT_VAT;
 
 namespace {
 const QString kDayNotOpenMsg = QStringLiteral("관리자 모드에서 개점등록을 먼저하여야합니다.관리자에 문의하세요.");
-const QString kCashLinkDownMsg =
-    QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.\r구동후 재시작하십시요");
+
+// in the language on view: the order screen's line says it once the screen is up
+QString cashLinkDownText()
+{
+    return shownWord("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다. 구동후 재시작하십시요",
+                     "The cash control module is not running: cash cannot be used. Start it, then restart.");
+}
 
 void letEventsRun()
 {
@@ -231,6 +237,10 @@ bool TKioskStartup::DataModuleCreate()
     m_splash->repaint();
     letEventsRun();
     startupMark("step 7 splash shown");
+    // from here to the splash's end a notice of any step (a card network's library, the points
+    // service) is said on the splash and the order screen's line: no box holds the start-up
+    setNoticeOutlet([this](const QString &words) { noteAtStart(words); });
+    const auto noOutlet = qScopeGuard([] { setNoticeOutlet({}); });
 
     // 8: catalogue
     const TSettings &s = settings();
@@ -246,9 +256,8 @@ bool TKioskStartup::DataModuleCreate()
     applyOpenStatus(GetOpenStatus(dm.DB));
     // the language's own words when it has them: an English store's customer reads English
     if (businessDay().OpenStatus != QLatin1String("1"))
-        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN].isEmpty() ? kDayNotOpenMsg
-                                                                   : lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN],
-                 2);
+        tellAtStart(lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN].isEmpty() ? kDayNotOpenMsg
+                                                                      : lang().sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN]);
     startupMark("step 9 business day");
 
     // 10
@@ -460,7 +469,21 @@ void TKioskStartup::checkCashLink()
         cash->waitConnected(cashCheckWaitMs);
     }
     SetErrorLog(QStringLiteral("cash link down after %1 checks").arg(cashChecks));
-    DunmoMsg(kCashLinkDownMsg, 2);
+    tellAtStart(cashLinkDownText());
+}
+
+void TKioskStartup::tellAtStart(const QString &words)
+{
+    SetErrorLog(words);
+    noteAtStart(words);
+}
+
+void TKioskStartup::noteAtStart(const QString &words)
+{
+    // an unattended start waits on no box: the splash says it now, the order screen's line later
+    // (one line: a box's line breaks are spaces there)
+    startWords << words.simplified();
+    setSplashStatus(words.simplified());
 }
 
 void TKioskStartup::fetchShopSettings()

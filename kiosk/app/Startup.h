@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -87,6 +88,9 @@ public:
     std::function<void()> highlightReset;
 
     TfmLoad *splash() const { return m_splash; }
+    // What the start-up has to tell (the day not open, the cash link down), in the language on
+    // view: shown on the splash as it comes and on the order screen's line once that is up.
+    QStringList startWords;
 
 private:
     bool openStore();
@@ -98,6 +102,8 @@ private:
     void checkCashLink();
     void fetchShopSettings();
     void setSplashStatus(const QString &text);
+    void tellAtStart(const QString &words); // logged, then as noteAtStart
+    void noteAtStart(const QString &words);
 
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;

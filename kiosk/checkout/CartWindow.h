@@ -29,6 +29,9 @@ public:
     virtual const MainServices &services() const = 0;
     virtual void SetMSG(const QString &text, bool blink) = 0;
     virtual void showSoldOut() = 0;
+    // A refusal the customer reads on the message line (said aloud in the barrier-free mode):
+    // nothing waits for a touch.
+    virtual void showRefusal(const QString &text) = 0;
     virtual void showTakeoutMark() = 0;
     virtual void chooseLanguage(int language) = 0; // as the language keys do
     virtual QString &scannedKeys() = 0;            // the scanner's keys until its Return

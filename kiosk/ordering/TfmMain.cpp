@@ -120,7 +120,7 @@ TfmMain::TfmMain(MainServices services, QWidget *parent)
     imCREDIT = picture(QStringLiteral("imCREDIT"), {890, 1702, 189, 218});
     imVorla = picture(QStringLiteral("imVorla"), {890, 1816, 189, 106});
     imVorla->hide();
-    imPAYMENT = picture(QStringLiteral("imPAYMENT"), {699, 1768, 386, 152});
+    imPAYMENT = picture(QStringLiteral("imPAYMENT"), {699, 1768, 381, 152}); // to the window's edge
     Image7 = picture(QStringLiteral("Image7"), {898, 1504, 181, 69});
     Image10 = picture(QStringLiteral("Image10"), {702, 1505, 182, 69});
 
@@ -460,7 +460,7 @@ void TfmMain::FormShow()
     QCoreApplication::processEvents();
 }
 
-void TfmMain::runStartUp()
+void TfmMain::runStartUp(const QStringList &startWords)
 {
     if (m_startedUp) {
         SetErrorLog(QStringLiteral("start-up asked again: nothing done"));
@@ -468,6 +468,9 @@ void TfmMain::runStartUp()
     }
     m_startedUp = true;
     FormShow();
+    // before the recovery, whose own words (money) come over them
+    if (!startWords.isEmpty())
+        SetMSG(startWords.join(QLatin1Char(' ')), true);
     const TKioskSettings &k = kioskSettings();
     switch (m_s.checkout->startUp()) {
     case StartOutcome::NoOrder: Timer2.start(); break;
@@ -619,6 +622,10 @@ bool TfmMain::orderingPaused() const
 
 void TfmMain::storeAnswerChanged(bool answers)
 {
+    // the pay keys take no payment while the store is away (a touch says why): they look so
+    for (ClickLabel *key : {imCASH, imCREDIT, imVorla, imPAYMENT})
+        key->setLooksOff(!answers);
+
     // What the outside world did while the store was away and the kiosk kept on its disk (a
     // points saving made at a sale's completion, a use or approval of the open order) goes in
     // as soon as the store answers, not only at the next resume or start (after this signal's
@@ -835,9 +842,14 @@ void TfmMain::Timer2Timer()
     Timer2.stop();
     emit screenReset();
     const TKioskSettings &k = kioskSettings();
-    const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter());
-    if (!notice.isEmpty())
-        DunmoMsg(notice, 2);
+    // on the message line (said aloud in the barrier-free mode): the idle screen waits on no box
+    const QString notice = idle::receiptPrinterNotice(settings(), k, m_s.devices->receiptPrinter())
+                               .replace(QLatin1Char('\r'), QLatin1Char(' '));
+    if (!notice.isEmpty()) {
+        SetErrorLog(notice);
+        SetMSG(notice, true);
+        accessMode().tell(this, notice);
+    }
     const idle::EntryPlan plan = idle::planEntry(k);
     if (plan.screen == idle::Screen::Movie) {
         TfmMOVIE_PLAY movie(this);

@@ -61,8 +61,9 @@ public:
     // The start-up over what an interruption left (the checkout's one sequence), then what
     // the screen does with the order found; the program's start-up calls it, after FormShow
     // and before the screen takes a touch, so its messages show over this window. Once: a
-    // second call does nothing.
-    void runStartUp();
+    // second call does nothing. `startWords`: what the program's start-up had to tell (the day
+    // not open, the cash link down), said on the message line, not in a box.
+    void runStartUp(const QStringList &startWords = {});
     void AfterFormShow(int code);
     void SetMSG(const QString &text, bool blink) override;
     void FormClear() override;
@@ -96,6 +97,7 @@ public:
     // view, and the barrier-free mode says it aloud. A touch on a sold-out tile's cover comes here
     // through soldOutTouched().
     void showSoldOut() override;
+    void showRefusal(const QString &text) override;
     void soldOutTouched();
     void ShapeBorderClear();
     void MenuFree();

@@ -576,6 +576,13 @@ void TfmMain::showSoldOut()
     accessMode().tell(this, text);
 }
 
+void TfmMain::showRefusal(const QString &text)
+{
+    SetErrorLog(text);
+    SetMSG(text, true);
+    accessMode().tell(this, text);
+}
+
 void TfmMain::soldOutTouched()
 {
     m_s.devices->PlayVoice(Voice::Touch);

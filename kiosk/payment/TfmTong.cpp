@@ -172,38 +172,35 @@ void TfmTong::Timer1Timer()
     MrTongRun();
 }
 
-void TfmTong::fail(const QString &line, const QString &notice)
+void TfmTong::fail(const QString &words)
 {
-    lMsg->setText(line);
-    DunmoMsg(notice, 2);
-    done(mrCancel);
+    // nothing was charged: the dialog says why and stays until closed, no box waits for a touch
+    SetErrorLog(QStringLiteral("VORLA: ") + words);
+    lMsg->setText(words);
 }
 
 void TfmTong::MrTongRun()
 {
     if (!QFileInfo::exists(vorlaLibraryPath())) {
-        DunmoMsg(orderText(DSP_MSG_VORLA_MODULE_MISSING, "VORLA 모듈이 없습니다."), 2);
+        fail(orderText(DSP_MSG_VORLA_MODULE_MISSING, "VORLA 모듈이 없습니다."));
         return;
     }
     QString error;
     m_lib = VorlaLibrary::load(&error);
     if (!m_lib) {
         SetErrorLog(QStringLiteral("VORLA: ") + error);
-        fail(orderText(DSP_MSG_MODULE_LOAD_ERROR_RETRY, "모듈 로딩 오류,창을 닫고 다시 시도하세요"),
-             orderText(DSP_MSG_MODULE_LOAD_ERROR, "모듈 로딩 오류"));
+        fail(orderText(DSP_MSG_MODULE_LOAD_ERROR_RETRY, "모듈 로딩 오류,창을 닫고 다시 시도하세요"));
         return;
     }
     auto init = reinterpret_cast<NfcInitFn>(m_lib->symbol("NfcInit"));
     if (!init) {
-        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"),
-             orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"));
+        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"));
         return;
     }
     init();
     auto set = reinterpret_cast<SetVorlaDataFn>(m_lib->symbol("SetVorlaData"));
     if (!set) {
-        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"),
-             orderText(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
+        fail(orderText(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
         return;
     }
     m_appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
@@ -226,8 +223,7 @@ void TfmTong::MrTongRun()
     }
     auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
     if (!run) {
-        fail(orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"),
-             orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"));
+        fail(orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"));
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
@@ -252,7 +248,7 @@ void TfmTong::MrTongRun()
     if (!ticket.asked() && !CancelGb && ticket.verdict.go == moneyguard::Go::Busy) {
         // an earlier payment of the order waits for staff: what was done about it is told
         const QString words = paymentoutcome::waitsForStaff();
-        fail(words, words);
+        fail(words);
         return;
     }
     if (!ticket.asked() && !CancelGb && !storeAnswersNow()) {
@@ -263,8 +259,7 @@ void TfmTong::MrTongRun()
         return;
     }
     if (!ticket.asked()) {
-        fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED, "결제요청 기록실패"),
-             orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));
+        fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
     }
     if (!m_context)
@@ -473,11 +468,11 @@ int TfmTong::MrTongSave()
         }
     }
     if (key <= 0 && !lost.isEmpty()) {
+        // The customer has paid and the sale goes on; the approval is on staff's list. Nothing
+        // waits for a touch: the words and the engine's go to the log.
         logApproval(QStringLiteral("승인 저장실패"), lost);
-        DunmoMsg(saveFailed() + QLatin1Char('\r')
-                     + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")
-                     + lost,
-                 2);
+        SetErrorLog(saveFailed().trimmed() + QLatin1Char(' ')
+                    + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다."));
     }
     if (key <= 0)
         settleIntent(payintent::State::Staff,

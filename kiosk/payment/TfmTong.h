@@ -76,7 +76,7 @@ private:
     enum class Answer { Approved, Failed, KeepOpen };
     Answer VorlaRunResponse();
     void VorlaDongleResponse();
-    void fail(const QString &line, const QString &notice);
+    void fail(const QString &words);
     TongRowContext rowContext() const;
     void logApproval(const QString &what, const QString &error) const;
     // A sale answer that approved another amount than asked: with staff (true), never stored.

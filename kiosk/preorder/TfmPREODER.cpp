@@ -444,6 +444,16 @@ void TfmPREODER::SetMSG(const QString &text, bool blink)
     }
 }
 
+void TfmPREODER::showRefusal(CartRefusal r)
+{
+    // on the message line: nothing waits for a touch
+    const QString text = CartController::refusalText(r);
+    if (text.isEmpty())
+        return;
+    SetErrorLog(text);
+    SetMSG(text, true);
+}
+
 void TfmPREODER::GetShowSelTableNo()
 {
     TfmSelTable d(this);
@@ -556,11 +566,11 @@ void TfmPREODER::menuClick(int i)
     }
     // the item's count never passes the limit, whatever way the units come in
     if (model.roomLeft(g, i) < 1) {
-        CartController::showRefusal(CartRefusal::ItemLimit);
+        showRefusal(CartRefusal::ItemLimit);
         return;
     }
     if (model.makesNewLine(g, i) && model.full()) {
-        CartController::showRefusal(CartRefusal::CartFull);
+        showRefusal(CartRefusal::CartFull);
         return;
     }
     CartChange ch;
@@ -568,7 +578,7 @@ void TfmPREODER::menuClick(int i)
         // ten set lines taken: refused before the dialog, no line's record is overwritten
         const int slot = model.freeSetSlot(g, i);
         if (slot == 0) {
-            CartController::showRefusal(CartRefusal::NoSetSlot);
+            showRefusal(CartRefusal::NoSetSlot);
             return;
         }
         const ISetMenus::Answer a = m_s.setMenus->openSetDialog(g, i, slot, model.roomLeft(g, i));
@@ -581,7 +591,7 @@ void TfmPREODER::menuClick(int i)
         ch = model.addItem(g, i, 1);
     }
     if (!ch.ok()) {
-        CartController::showRefusal(ch.refused);
+        showRefusal(ch.refused);
         return;
     }
     syncCart();
@@ -616,7 +626,7 @@ void TfmPREODER::SelMenuProc(TfrmMenu *frame)
     }
     const CartChange ch = CartController::applyLineButton(model, *m_s.setMenus, no, button);
     if (!ch.ok())
-        CartController::showRefusal(ch.refused);
+        showRefusal(ch.refused);
     syncCart();
     if (tag / 1000 == orderingState().iSelMenuGroup)
         updateBadge(tag / 1000, tag % 1000);

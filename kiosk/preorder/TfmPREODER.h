@@ -86,6 +86,8 @@ public:
     void imLEFTClick();
     void imRIGHTClick();
     void SetMSG(const QString &text, bool blink);
+    // A refused cart change in the language on view, on the message line.
+    void showRefusal(CartRefusal r);
     void GetShowSelTableNo();
     bool GettakeoutStr();
     void Image7Click();

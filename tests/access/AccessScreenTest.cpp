@@ -9,6 +9,7 @@
 #include "core/settings/MessageNumbers.h"
 #include "core/store/OrderRecord.h"
 #include "core/text/Message.h"
+#include "ordering/cart/CartController.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenuSet.h"
 #include "support/Finger.h"
@@ -23,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -347,6 +349,27 @@ TEST_F(AccessScreen, ASoldOutItemIsSaidWhenItIsPressed)
     ASSERT_TRUE(fingerTouch(cover));
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("품절된 메뉴입니다."));
     EXPECT_EQ(lastLine(), QStringLiteral("품절된 메뉴입니다.")) << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cart->model.lines().empty());
+}
+
+// In the mode a cart refusal is said aloud as the message line shows it, and no box waits for a
+// key: an item of another payment group than the cart's.
+TEST_F(AccessScreen, ACartRefusalIsSaidWithNoBox)
+{
+    catalogue().menuSplit[1][1] = QStringLiteral("B"); // 김치찌개
+    w->FormClear();
+    press(Qt::Key_F12);
+    order.record().CurrSplit = QStringLiteral("A");
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
+    KeyDriver keys({pick(QStringLiteral("김치찌개"))});
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); })) << keys.stuck().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return lastLine() == CartController::kSplitText; }))
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w->lMSG->text(), CartController::kSplitText);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     EXPECT_TRUE(cart->model.lines().empty());
 }
 

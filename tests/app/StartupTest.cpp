@@ -39,11 +39,13 @@ quint16 unusedPort()
     return probe.serverPort(); // closed again at once: nothing listens there
 }
 
-// A program folder with the demo's configuration and a store database whose business day is open.
+// A program folder with the demo's configuration and a store database whose business day is open
+// (or closed: `dayOpen` false).
 class KioskFolder
 {
 public:
-    explicit KioskFolder(bool withDatabase = true)
+    explicit KioskFolder(bool withDatabase = true, bool dayOpen = true)
+        : m_dayOpen(dayOpen)
     {
         const QDir demo((kioskSourceDir() + QStringLiteral("/demo")));
         for (const QString &name : demo.entryList(QStringList{QStringLiteral("*.ini")}, QDir::Files))
@@ -97,14 +99,15 @@ public:
     QTemporaryDir runtime;
 
 private:
+    bool m_dayOpen = true;
     void makeDatabase()
     {
         const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
         TestDatabase db;
         ASSERT_TRUE(db.ok()) << qPrintable(db.error());
         ASSERT_TRUE(
-            db.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, '1', ?, ?)"),
-                    {today, today}));
+            db.exec(QStringLiteral("INSERT INTO TIMEORIGIN (POSNO, GMZ, OPENDAY, CLOSEDAY) VALUES (1, ?, ?, ?)"),
+                    {m_dayOpen ? QStringLiteral("1") : QStringLiteral("0"), today, today}));
         // Embedded Firebird holds the file while attached: detach before copying.
         QSqlDatabase conn = db.db();
         conn.close();
@@ -374,22 +377,31 @@ TEST(StartupTest, StopDuringTheStartUpSaysNothingWrong)
     EXPECT_FALSE(log.contains(QStringLiteral("GetOpenStatus"))) << qPrintable(log);
 }
 
-TEST(StartupTest, CashLinkDownIsReportedAfterSixChecksAndStartUpGoesOn)
+// The day not open, the cash link down after its six checks and a card network's library that
+// does not load: the unattended start-up says each in words and reaches the order screen without
+// a box waiting for a touch.
+TEST(StartupTest, DayNotOpenAndCashLinkDownAreSaidWithNoBoxAndStartUpGoesOn)
 {
-    KioskFolder k;
+    KioskFolder k(true, false);
     k.setIni(QStringLiteral("KIOSK.ini"), QStringLiteral("기타설정"), QStringLiteral("CASH_MACHINE_TYPE"),
              QStringLiteral("1"));
+    k.setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("VanGB"), QStringLiteral("10"));
     QProcess p;
     k.start(p, 1000);
     ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
     EXPECT_EQ(p.exitCode(), 0);
     const QString log = k.log();
-    const QString msg = QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.");
-    EXPECT_EQ(log.count(msg), 1) << qPrintable(log);
+    const QString dayWords = QStringLiteral("개점되지 않았습니다. 관리자에게 문의하세요."); // the store's own words
+    const QString cashWords = QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.");
+    EXPECT_TRUE(log.contains(dayWords)) << qPrintable(log);
+    EXPECT_EQ(log.count(cashWords), 1) << qPrintable(log);
     EXPECT_TRUE(log.contains(QStringLiteral("cash link down after 6 checks")));
-    // The message comes before the main window, which still opens.
-    EXPECT_LT(log.indexOf(msg), log.indexOf(QStringLiteral("main window shown")));
-    EXPECT_TRUE(log.contains(QStringLiteral("main window shown")));
+    EXPECT_LT(log.indexOf(cashWords), log.indexOf(QStringLiteral("main window shown")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Tavrin모듈로드실패"))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("FormShow: start-up done"))) << qPrintable(log);
+    // the test hook answers any box at once and notes it: none was shown
+    EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)"))) << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("MessageBox(test)"))) << qPrintable(log);
 }
 
 TEST(StartupTest, CorruptIniAndMissingDevicesDoNotStopStartUp)

@@ -1428,7 +1428,7 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     ASSERT_EQ(cart->model.lines().size(), 1u); // the order is offered again
     // said at once, as a pay touch would say it, and no pay key is offered
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요."));
-    ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key (it stands a little beyond the edge)
+    ASSERT_TRUE(w->imPAYMENT->isVisible()); // the screen's one pay key
     EXPECT_FALSE(w->imPAYMENT->isEnabled());
     // the key is drawn in the screen's artwork: the customer sees it off only if it is drawn so,
     // darker than the same screen's live key
@@ -1464,6 +1464,17 @@ TEST_F(CheckoutPathsTest, AnUnansweredCardIsNotChargedAgainUntilStaffSettleIt)
     // the next customer has the pay key
     addItem(1, 1);
     EXPECT_TRUE(w->imPAYMENT->isVisible() && w->imPAYMENT->isEnabled());
+}
+
+// What the program's start-up had to tell (the day not open, the cash link down) is on the order
+// screen's message line once it is up, not in a box.
+TEST_F(CheckoutPathsTest, WhatTheStartUpHadToTellIsOnTheMessageLine)
+{
+    startWords = {QStringLiteral("개점되지 않았습니다. 관리자에게 문의하세요."),
+                  QStringLiteral("현금제어모듈 PG이 실행중이지 않아 현금기능을 사용할 수 없습니다.")};
+    restart();
+    EXPECT_EQ(w->lMSG->text(), startWords.join(QLatin1Char(' ')));
+    EXPECT_TRUE(customerSees(w->lMSG, 0));
 }
 
 // Notes the acceptor took after the last count on record (the kill came between the machine's

@@ -39,7 +39,7 @@ protected:
         QApplication::processEvents();
         if (onNewWindow)
             onNewWindow(w);
-        w->runStartUp(); // as the program does once the screen shows
+        w->runStartUp(startWords); // as the program does once the screen shows
         w->Timer2.stop();
     }
     // The kiosk starts again on the same store: a new window, which resumes the open order.
@@ -58,4 +58,5 @@ protected:
     std::shared_ptr<IKioskDevices> screenDevices;
     TfmMain *w = nullptr;
     std::function<void(TfmMain *)> onNewWindow; // a window made, before its start-up pass
+    QStringList startWords;                     // what the program's start-up had to tell
 };

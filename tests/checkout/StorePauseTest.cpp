@@ -14,7 +14,10 @@
 #include "core/store/Database.h"
 #include "core/text/Message.h"
 
+#include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSqlQuery>
 
 namespace {
@@ -135,12 +138,29 @@ protected:
 TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServerIsBack)
 {
     kioskSettings().CURRENT_LANGUAGE = 1; // the customer reads English
+    // the store's screen artwork, its pay key drawn in it as the kiosk's own pictures have it
+    ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("image"))));
+    QImage artwork(1080, 1920, QImage::Format_RGB32);
+    artwork.fill(QColor(250, 243, 230));
+    QPainter(&artwork).fillRect(699, 1768, 381, 152, QColor(244, 121, 41));
+    ASSERT_TRUE(artwork.save(folder.file(QStringLiteral("image/KIOSK_PG01.jpg")), "PNG"));
+    const auto keyBrightness = [&] {
+        const QImage key = w->grab(w->imPAYMENT->geometry()).toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < key.height(); ++y)
+            for (int x = 0; x < key.width(); ++x)
+                sum += qGray(key.pixel(x, y));
+        return sum / qMax(qint64(1), qint64(key.width()) * key.height());
+    };
     start();
+    const qint64 live = keyBrightness();
     fb.stop();
     dm->tProbeTimer(); // the idle question finds the store away
     EXPECT_FALSE(dm->storeAnswers());
     EXPECT_EQ(w->lMSG->text(), kPausedEn);
     EXPECT_TRUE(customerSees(w->lMSG));
+    // the pay key takes no payment now: it looks so, darker than it was
+    EXPECT_LT(keyBrightness() + 40, live) << "the inert pay key looks lit";
 
     // A pay touch opens no chooser and no payment; the key stays there for later.
     ASSERT_TRUE(fingerTouch(w->imPAYMENT));
@@ -158,6 +178,7 @@ TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServ
 
     serverBack();
     EXPECT_EQ(w->lMSG->text(), kCheckPay);
+    EXPECT_GE(keyBrightness() + 5, live) << "the pay key stays grey with the store back";
     EXPECT_EQ(cart->model.lines().size(), 1u); // the cart the customer had stays
     EXPECT_EQ(count("HTABLE_SUB"), 0);         // nothing was stored while the store was away
     ASSERT_TRUE(fingerTouch(w->imPAYMENT));

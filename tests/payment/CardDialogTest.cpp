@@ -6,6 +6,7 @@
 #include "core/runtime/Cp949.h"
 #include "core/settings/Language.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
 #include "payment/card/VanPaymentRun.h"
@@ -222,23 +223,34 @@ TEST_F(PaymentDialogFixture, FailuresKeepTheDialogOpenWithTheirTextAndStoreNothi
     }
 }
 
-// FIRST DATA's request that never reached the network (its agent not reachable): the card
-// dialog says so in a box and closes with 2; the cash-receipt dialog shows it and stays open.
+// FIRST DATA's request that never reached the network (its agent not reachable): nothing was
+// charged, and the card dialog says so on itself as any refusal, with no box waiting for a touch;
+// the customer goes back with its key.
 TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
 {
     settings().VANGB = 2;
     folder.scriptFor(2, {{1, firstDataApproval("Execute=-201\n")}});
     ASSERT_TRUE(VanClientStartUp(2));
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
     TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
     saleFields(dialog, 12000);
-    EXPECT_EQ(runToEnd(dialog), 2);
-    EXPECT_EQ(dialog.lMSG->text(), QString());
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("DunmoMsg(test) style 2")));
-    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("WIN4POS 접속불가")));
+    EXPECT_EQ(runUntilSettled(dialog), -1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(customerSees(dialog.Shape1));
+    EXPECT_EQ(dialog.Shape1->text(), QStringLiteral("결제가 승인되지 않았습니다."));
+    EXPECT_TRUE(customerSees(dialog.lMSG));
+    EXPECT_EQ(dialog.lMSG->text(), QStringLiteral("WIN4POS 접속불가"));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
     EXPECT_EQ(rec.CARDSEQ, 0);
     EXPECT_EQ(db.rows(QStringLiteral("SELECT KIND, TRIM(STATE) FROM PAY_INTENT")),
               QStringList{QStringLiteral("CARD|REFUSED")});
+    ASSERT_TRUE(customerCanTouch(dialog.Image2));
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    fingerTouch(dialog.Image2);
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished.first().first().toInt(), 2);
 }
 
 // A message error of FIRST DATA's (it may be the network's reply) is no refusal: the dialog stays

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -502,6 +503,29 @@ TEST_F(VorlaTest, RowsThatCannotBeStoredStillCloseApprovedWithoutAKeyAndAreKeptO
     EXPECT_FALSE(log.contains(QStringLiteral("5387201234567890")));
 }
 
+// Rows the store refuses for an order that is not the kiosk's own (nothing is kept on disk for it):
+// the customer has paid and the dialog closes approved, the approval goes to staff and the words go
+// to the log with the engine's; no box waits for a touch.
+TEST_F(VorlaTest, RowsNotStoredForAnotherTablesOrderGoToStaffWithNoBox)
+{
+    ASSERT_TRUE(db.exec(QStringLiteral("DROP TABLE VAN_VORLA")));
+    ASSERT_TRUE(db.exec(QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO, CARDSEQ) VALUES (3, 7, 0)")));
+    script(QString::fromUtf8(kVorlaSaleAnswer));
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
+    TfmTong &dlg = saleFor(order, 7);
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), TfmTong::mrOK);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_TRUE(HeldApprovals().pending().isEmpty());
+    EXPECT_EQ(db.rows(QStringLiteral("SELECT TRIM(STATE) FROM PAY_INTENT")), QStringList{QStringLiteral("STAFF")});
+    const QString log = folder.todaysLog();
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("승인자료 저장중 오류... 승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
+    EXPECT_TRUE(log.contains(QStringLiteral("VAN_VORLA"))); // the engine's words
+}
+
 TEST_F(VorlaTest, CancellationThatCannotBeStoredStaysOpenWithoutAResult)
 {
     script(QString::fromUtf8(kVorlaSaleAnswer));
@@ -597,14 +621,39 @@ TEST_F(VorlaTest, LibraryWithoutItsEndExportStillCloses)
     EXPECT_TRUE(payintent::blocksOrder(db.db(), QStringLiteral("3"), rec.ORDER_TIME));
 }
 
-TEST_F(VorlaTest, MissingLibraryLeavesTheDialogOpenWithItsNotice)
+// A library missing or that does not load: nothing is asked, and the dialog says why on its own
+// line and stays until the customer closes it, with no box waiting for a touch.
+TEST_F(VorlaTest, ALibraryThatDoesNotLoadIsSaidOnTheDialog)
 {
-    QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
-    script(QString());
-    TfmTong &dlg = sale();
-    ASSERT_TRUE(waitUntil([&] { return folder.todaysLog().contains(QStringLiteral("VORLA 모듈이 없습니다.")); }));
-    EXPECT_FALSE(dlg.isHidden());
-    EXPECT_EQ(dlg.result(), 0);
+    const struct
+    {
+        const char *name;
+        QByteArray file; // the library's file: none, or bytes that are no library
+        const char *says;
+    } cases[] = {
+        {"missing", {}, "VORLA 모듈이 없습니다."},
+        {"not a library", "not a shared object", "모듈 로딩 오류,창을 닫고 다시 시도하세요"},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(folder.file(QStringLiteral("libVorlaNfc.so")));
+        if (!c.file.isEmpty())
+            folder.write(QStringLiteral("libVorlaNfc.so"), c.file);
+        script(QString());
+        QStringList boxes;
+        setMessageListener([&](const QString &text) { boxes << text; });
+        TfmTong &dlg = sale();
+        const QString says = QString::fromUtf8(c.says);
+        ASSERT_TRUE(waitUntil([&] { return dlg.lMsg->text() == says; })) << c.name;
+        setMessageListener({});
+        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.join('|').toStdString();
+        EXPECT_TRUE(customerSees(dlg.lMsg)) << c.name;
+        EXPECT_FALSE(dlg.isHidden()) << c.name;
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT")).toInt(), 0) << c.name;
+        ASSERT_TRUE(customerCanTouch(dlg.SpeedButton1)) << c.name;
+        fingerTouch(dlg.SpeedButton1);
+        EXPECT_EQ(dlg.result(), TfmTong::mrCancel) << c.name;
+        EXPECT_TRUE(van().isEmpty()) << c.name;
+    }
 }
 
 // How a Vorla charge ends, as its record keeps it: approved (stored), refused by the library's

@@ -202,6 +202,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         int message; // order message after the touches, 0: not looked at
         size_t lines;
         int count; // menuQty of the last item touched
+        const char *says = nullptr; // words on the message line in place of an order message
     };
     // clang-format off
     const Case cases[] = {
@@ -209,7 +210,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         {"option kind twice: two lines", [] { catalogue().menuVat[1][2] = QStringLiteral("옵션"); }, {2, 2}, 4, 2, 2},
         {"sold out", [] { catalogue().menuClose[1][2] = QStringLiteral("1"); }, {2}, 17, 0, 0},
         {"day closed", [] { businessDay().OpenStatus = QStringLiteral("0"); }, {1}, 6, 0, 0},
-        {"101 touches stop at 100", [] {}, std::vector<int>(101, 1), 4, 1, 100},
+        {"101 touches stop at 100", [] {}, std::vector<int>(101, 1), 0, 1, 100, "한 상품은 100개까지 주문하실 수 있습니다."},
     };
     // clang-format on
     for (const Case &c : cases) {
@@ -225,6 +226,8 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
             touchItem(*w, n);
         if (c.message)
             EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[c.message]);
+        if (c.says)
+            EXPECT_EQ(w->lMSG->text(), QString::fromUtf8(c.says));
         EXPECT_EQ(w->model.lines().size(), c.lines);
         EXPECT_EQ(w->model.menuQty(1, c.touches.back()), c.count);
         int sum = 0;

@@ -25,6 +25,12 @@ QByteArray testMessageBoxWord()
 
 namespace {
 std::function<void(const QString &)> g_messageListener;
+std::function<void(const QString &)> g_noticeOutlet;
+} // namespace
+
+void setNoticeOutlet(std::function<void(const QString &)> outlet)
+{
+    g_noticeOutlet = std::move(outlet);
 }
 
 void setMessageListener(std::function<void(const QString &)> listener)
@@ -37,6 +43,10 @@ QString DunmoMsg(const QString &text, int style)
     SetErrorLog(text);
     if (g_messageListener)
         g_messageListener(text);
+    if (style != 1 && g_noticeOutlet) {
+        g_noticeOutlet(text);
+        return QStringLiteral("mrOK");
+    }
     const QByteArray answer = testMessageBoxWord();
     if (!answer.isEmpty()) {
         // Only the answers the dialog can give: a notice has nothing but OK.
@@ -54,7 +64,11 @@ QString DunmoMsg(const QString &text, int style)
 
 void plainNotice(const QString &title, const QString &text)
 {
-    if (messageScreens().notice) {
+    if (g_noticeOutlet) {
+        SetErrorLog(text);
+        tellMessageListener(text);
+        g_noticeOutlet(text);
+    } else if (messageScreens().notice) {
         messageScreens().notice(title, text); // logs the text itself and tells the listener
     } else {
         SetErrorLog(text);

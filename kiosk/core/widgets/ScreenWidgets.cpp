@@ -145,12 +145,21 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
     QLabel::mouseReleaseEvent(event);
 }
 
+void ClickLabel::setLooksOff(bool off)
+{
+    if (m_looksOff == off)
+        return;
+    m_looksOff = off;
+    update();
+}
+
 void ClickLabel::paintEvent(QPaintEvent *event)
 {
     QLabel::paintEvent(event);
     // A touch area over a key drawn in the screen's background (no picture, no caption of its
-    // own): off, it greys that key as an own picture would be drawn grey.
-    if (!isEnabled() && pixmap().isNull() && text().isEmpty()) {
+    // own): off, it greys that key as an own picture would be drawn grey. A key that only looks
+    // off is greyed whatever draws it.
+    if (m_looksOff || (!isEnabled() && pixmap().isNull() && text().isEmpty())) {
         QPainter p(this);
         p.fillRect(rect(), QColor(40, 40, 40, 170));
     }

@@ -45,6 +45,10 @@ public:
     // plain box, so a missing picture still leaves a usable control.
     void setPicture(const QPixmap &pixmap, const QString &fallbackText = QString());
     bool hasPicture() const { return m_hasPicture; }
+    // Drawn as a key held off while it still takes touches (a touch then says why nothing
+    // happens): the ordering paused while the store does not answer.
+    void setLooksOff(bool off);
+    bool looksOff() const { return m_looksOff; }
 
 signals:
     void clicked();
@@ -55,6 +59,7 @@ protected:
 
 private:
     bool m_hasPicture = false;
+    bool m_looksOff = false;
 };
 
 // The tile frame: a filled rectangle with a border.

@@ -136,15 +136,30 @@ bool CartController::keepsPointUse() const
     return false;
 }
 
-void CartController::showRefusal(CartRefusal r)
+QString CartController::refusalText(CartRefusal r)
 {
     switch (r) {
-    case CartRefusal::BelowPointUse: DunmoMsg(shownNotice(kBelowPointUseText), 2); break;
-    case CartRefusal::ItemLimit: DunmoMsg(shownNotice(kItemLimitText), 2); break;
+    case CartRefusal::BelowPointUse: return shownNotice(kBelowPointUseText);
+    case CartRefusal::ItemLimit: return shownNotice(kItemLimitText);
     case CartRefusal::CartFull:
-    case CartRefusal::NoSetSlot: DunmoMsg(shownNotice(kCartFullText), 2); break;
-    default: break;
+    case CartRefusal::NoSetSlot: return shownNotice(kCartFullText);
+    default: return {};
     }
+}
+
+void CartController::showRefusal(CartRefusal r)
+{
+    const QString text = refusalText(r);
+    if (!text.isEmpty())
+        tellRefusal(text);
+}
+
+void CartController::tellRefusal(const QString &text)
+{
+    if (window())
+        window()->showRefusal(text);
+    else
+        SetErrorLog(text);
 }
 
 void CartController::onItemTouched(int g, int i)
@@ -166,7 +181,7 @@ void CartController::onItemTouched(int g, int i)
     TCatalogue &c = catalogue();
     TORDER_REC_AMT &rec = order().record();
     if (!rec.CurrSplit.isEmpty() && c.menuSplit[g][i] != rec.CurrSplit) {
-        DunmoMsg(shownNotice(kSplitText), 2);
+        tellRefusal(shownNotice(kSplitText));
         return;
     }
     if (c.menuClose[g][i] == QLatin1String("1")
@@ -484,7 +499,7 @@ void CartController::GetOrderBarcode(const QString &code)
     const int i = model.findStock(code);
     if (i == 0) {
         dev.PlayVoice(Voice::NotFound);
-        DunmoMsg(shownNotice(kNotFoundText), 2);
+        tellRefusal(shownNotice(kNotFoundText));
         return;
     }
     model.listMode = true;

@@ -75,8 +75,11 @@ public:
     // or add one; a grid set line that stays gets its option text and set amount again. Other
     // buttons change nothing. Shared by every screen that shows a cart.
     static CartChange applyLineButton(CartModel &model, ISetMenus &setMenus, int lineNo, const QString &button);
-    // The message of a refused change: the item limit, or a full cart (also no free set slot).
-    static void showRefusal(CartRefusal r);
+    // The words of a refused change in the language on view: the item limit, a full cart (also
+    // no free set slot), a use of points the order would go below; empty for none.
+    static QString refusalText(CartRefusal r);
+    // The refusal on the window's message line (said aloud in the barrier-free mode), no box.
+    void showRefusal(CartRefusal r);
 
     TfrmMenu *frame(int lineNo) const;
     QList<TfrmMenu *> frames() const; // in screen order
@@ -99,6 +102,7 @@ private:
     void afterChange();
     bool listMode() const;
     bool keepsPointUse() const;
+    void tellRefusal(const QString &text);
 
     OrderInProgress &m_order;
     std::shared_ptr<ISetMenus> m_setMenus;

@@ -377,7 +377,9 @@ void TfmCREDIT_01::showEnd(const QString &cover, const QString &line, bool maySt
 
 void TfmCREDIT_01::finishRun(const VanRunResult &r)
 {
-    if (!CancelGB && r.state != VanRunState::Approved && r.state != VanRunState::NotDelivered) {
+    // a sale's request that never reached the network is refused as any other: its words stay on
+    // the dialog, no box waits for a touch
+    if (!CancelGB && r.state != VanRunState::Approved) {
         finishSale(r);
         return;
     }
@@ -391,7 +393,7 @@ void TfmCREDIT_01::finishRun(const VanRunResult &r)
         play(Voice::CardApproved);
         done(1);
         return;
-    case VanRunState::NotDelivered:
+    case VanRunState::NotDelivered: // staff's cancel from the sales list only
         raise();
         SetMSG(QString(), false);
         DunmoMsg(r.message, 2);

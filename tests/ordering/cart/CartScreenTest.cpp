@@ -9,6 +9,7 @@
 #include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
 #include "core/catalogue/Catalogue.h"
 #include "CashServerLink.h"
 #include "core/devices/CashLink.h"
@@ -46,8 +47,10 @@ struct RecordingDevices : NullKioskDevices
 {
     QList<int> voices;
     int resets = 0;
+    idle::ReceiptPrinterState printer;
     void PlayVoice(int n) override { voices << n; }
     void TimeOutReset() override { ++resets; }
+    idle::ReceiptPrinterState receiptPrinter() const override { return printer; }
 };
 
 class CartScreenTest : public ::testing::Test
@@ -84,9 +87,12 @@ protected:
         services.order = &order;
         services.devices = devices;
         services.cart = cart;
+        // a box on the customer's path would wait for a touch: every one is noted
+        setMessageListener([this](const QString &text) { boxes << text; });
     }
     void TearDown() override
     {
+        setMessageListener({});
         delete w;
         QApplication::processEvents();
         resetSettings();
@@ -139,6 +145,7 @@ protected:
     }
 
     TestProgramFolder folder;
+    QStringList boxes; // the texts of the message boxes shown
     std::shared_ptr<RecordingDevices> devices = std::make_shared<RecordingDevices>();
     OrderInProgress order;
     std::shared_ptr<CartController> cart = std::make_shared<CartController>(order);
@@ -358,14 +365,39 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     order.record().CurrSplit = "A";
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
-    EXPECT_TRUE(folder.todaysLog().contains(CartController::kSplitText));
+    // read on the message line, no box waiting for a touch
+    EXPECT_EQ(w->lMSG->text(), CartController::kSplitText);
+    EXPECT_TRUE(w->Timer1.isActive()); // blinking
 
     // an English-speaking customer reads the refusal in English
     kioskSettings().CURRENT_LANGUAGE = 1;
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
-    EXPECT_TRUE(folder.todaysLog().contains(
-        QStringLiteral("This item cannot be ordered together with the items already chosen.")));
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("This item cannot be ordered together with the items already chosen."));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// The receipt printer's trouble at the idle entry is read on the message line in the language on
+// view; the entry goes on with no box waiting for a touch.
+TEST_F(CartScreenTest, ReceiptPrinterTroubleAtTheIdleEntryIsOnTheMessageLine)
+{
+    settings().useRecPrn = true;
+    kioskSettings().useRecTrace = true;
+    kioskSettings().TICKET_OPTION = 1;
+    devices->printer.NO_PAPER = true;
+    open();
+    for (const auto &[language, words] : {std::pair{0, "영수증용지없음 관리자에 문의해주세요"},
+                                          std::pair{1, "The receipt paper has run out. Please ask the staff."}}) {
+        kioskSettings().CURRENT_LANGUAGE = language;
+        w->Timer2Timer();
+        EXPECT_EQ(w->lMSG->text(), QString::fromUtf8(words)) << language;
+        EXPECT_TRUE(customerSees(w->lMSG, 0)) << language;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    devices->printer.NO_PAPER = false; // paper put in: nothing is said
+    w->SetMSG(QStringLiteral("-"), false);
+    w->Timer2Timer();
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("-"));
 }
 
 TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
@@ -384,6 +416,8 @@ TEST_F(CartScreenTest, ItemLimitHoldsOnScreenAndInTheTotal)
     EXPECT_EQ(cart->model.menuQty(1, 1), 100);
     EXPECT_EQ(order.record().PAY_AMT, 350000);
     EXPECT_EQ(folder.todaysLog().count(CartController::kItemLimitText), 2);
+    EXPECT_EQ(w->lMSG->text(), CartController::kItemLimitText);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
 TEST_F(CartScreenTest, TakeoutChoicePackingFeeAndLineTakeoutCount)
@@ -486,7 +520,8 @@ TEST_F(CartScreenTest, ListModeTakesScannedCodes)
     QTest::keyClicks(w, "#%garbage");
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_EQ(devices->voices.last(), 235);
-    EXPECT_TRUE(folder.todaysLog().contains(CartController::kNotFoundText));
+    EXPECT_EQ(w->lMSG->text(), CartController::kNotFoundText);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     EXPECT_EQ(order.record().PAY_AMT, 5500);
     EXPECT_TRUE(w->FormKeyCode.isEmpty());
 

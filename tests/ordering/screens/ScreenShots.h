@@ -84,6 +84,23 @@ inline void checkWords(QWidget *x, const QString &name, const QString &words)
     ++g_failures;
 }
 
+// Every key of `keys` that is shown lies wholly inside its window: a key reaching past the edge is
+// cut off there.
+inline void checkKeysInside(const QList<QWidget *> &keys, const QString &name)
+{
+    for (const QWidget *k : keys) {
+        if (!k || !k->isVisible())
+            continue;
+        const QWidget *w = k->window();
+        const QRect r(k->mapTo(w, QPoint(0, 0)), k->size());
+        if (w->rect().contains(r))
+            continue;
+        std::printf("screens: FAILED %s: %s reaches past its window (%d,%d %dx%d)\n", qPrintable(name),
+                    qPrintable(objectPathOf(k)), r.x(), r.y(), r.width(), r.height());
+        ++g_failures;
+    }
+}
+
 // Runs open(), which shows a modal dialog; once the dialog is up, script(dialog) runs inside
 // its modal loop and must close it. A dialog that never comes up is reported.
 inline void withModal(const QString &what, const std::function<void()> &open,

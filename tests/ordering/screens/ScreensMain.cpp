@@ -326,6 +326,12 @@ void customerScreens(TfmMain *w, const QString &suffix)
     paymentScreens(suffix);
 }
 
+// The order screen's keys a customer touches to pay or to start over.
+QList<QWidget *> orderKeys(TfmMain *w)
+{
+    return {w->imCASH, w->imCREDIT, w->imVorla, w->imPAYMENT, w->Image7, w->Image10};
+}
+
 // What a customer reads while the store does not answer: ordering paused on the bar, then over a
 // paid order the cover's words (payment received and saving, staff called) and the change being
 // prepared. The store is taken to be away only in the program's own mind: nothing is stopped.
@@ -337,6 +343,7 @@ void storeAwayScreens(TfmMain *w, TDM &dm, const QString &suffix)
     settle(300);
     checkWords(w->lMSG, QStringLiteral("20-store-paused") + suffix, TDM::storePausedText());
     shot(w, QStringLiteral("20-store-paused") + suffix);
+    checkKeysInside(orderKeys(w), QStringLiteral("20-store-paused") + suffix);
     w->showOverlay();
     const std::pair<QString, QString> covers[] = {
         {QStringLiteral("21-cover-saving"), unsavedSaleText(8000, false)},
@@ -423,6 +430,7 @@ int main(int argc, char **argv)
     settle(500);
 
     shot(w, QStringLiteral("01-first-ko"));
+    checkKeysInside(orderKeys(w), QStringLiteral("01-first-ko"));
     // the group view a store may show first
     w->MenuFree();
     w->ShowMenuType_Group();
@@ -431,6 +439,7 @@ int main(int argc, char **argv)
     w->Image11Click(1);
     settle(300);
     shot(w, QStringLiteral("02-first-en"));
+    checkKeysInside(orderKeys(w), QStringLiteral("02-first-en"));
     w->Image11Click(0);
     settle(300);
 
