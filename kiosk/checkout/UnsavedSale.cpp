@@ -2,6 +2,7 @@
 #include "checkout/UnsavedSale.h"
 
 #include "core/runtime/Log.h"
+#include "core/store/DataModule.h"
 #include "core/runtime/WaitClock.h"
 #include "core/settings/Language.h"
 
@@ -36,6 +37,7 @@ UnsavedSale::UnsavedSale() = default;
 
 UnsavedSale::~UnsavedSale()
 {
+    QObject::disconnect(m_storeBack);
     if (m_waiting)
         clock().cancelWake();
 }
@@ -72,6 +74,9 @@ void UnsavedSale::notSaved(qint64 won, const QString &what)
                         .arg(what)
                         .arg(won)
                         .arg(kRetryEveryMs));
+        if (DM)
+            m_storeBack = QObject::connect(DM, &TDM::storeAnswerChanged, DM,
+                                           [this](bool answers) { storeAnswerChanged(answers); });
     }
     tell();
     wakeLater();
@@ -83,6 +88,7 @@ void UnsavedSale::saved()
         return;
     m_waiting = false;
     m_change = 0;
+    QObject::disconnect(m_storeBack);
     clock().cancelWake();
     if (m_hooks.words)
         m_hooks.words(QString());
@@ -96,6 +102,13 @@ void UnsavedSale::wakeLater()
     if (!m_staffCalled)
         in = qBound<qint64>(0, m_since + kStaffAfterMs - clock().nowMs(), in);
     clock().wakeIn(in, [this] { retry(); });
+}
+
+void UnsavedSale::storeAnswerChanged(bool answers)
+{
+    // the store that went away is back: the next try is now, not at the end of its wait
+    if (answers && m_waiting && !m_inRetry)
+        clock().wakeIn(0, [this] { retry(); });
 }
 
 void UnsavedSale::tell()

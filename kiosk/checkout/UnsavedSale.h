@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,7 +19,7 @@ QString changeWaitText(qint64 won, bool staffCalled);
 // A paid order whose sale the store did not take: the cover says so and the kiosk saves it
 // itself. Every so often it tries again through its owner's own resume of the stored order
 // (which sells a paid order once and runs its outputs); the owner tells the outcome (saved,
-// notSaved). A minute on, staff are called by what needs no store (the kitchen's staff-call
+// notSaved), and at once when the data module finds its store answering again. A minute on, staff are called by what needs no store (the kitchen's staff-call
 // ticket, the text message, the voice) and the tries go on. A kill at any moment leaves the
 // stored order to the next start.
 class UnsavedSale
@@ -55,6 +56,7 @@ public:
 private:
     void retry();
     void wakeLater();
+    void storeAnswerChanged(bool answers);
     void callStaff();
     void tell();
     WaitClock &clock();
@@ -69,4 +71,5 @@ private:
     qint64 m_amount = 0;
     qint64 m_change = 0;
     QString m_what;
+    QMetaObject::Connection m_storeBack;
 };

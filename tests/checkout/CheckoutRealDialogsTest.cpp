@@ -2255,9 +2255,13 @@ TEST_P(StoreStopped, APaidOrderIsSavedOnceTheServerIsBack)
     arrived(); // the staff call's ticket is no output of the sale
     EXPECT_EQ(co->seen, QStringList{});
 
-    // the server is back: sold at the next tries, by the kiosk itself
+    // the server is back: once the data module has its store again, the kiosk sells the order
+    // itself, at once (the retry's clock stands still), not at the end of the try's wait
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
-    passTime(clock, 140000);
+    dm->reconnectTick();
+    ASSERT_TRUE(waitUntil([&] { return dm->storeAnswers(); })) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_EQ(clock.wakeAt, clock.now);
+    clock.advanceTo(clock.now);
     EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
     EXPECT_EQ(co->seen, c.outputs);
     EXPECT_EQ(staffCalls(), 1);

@@ -125,8 +125,9 @@ protected:
     void serverBack()
     {
         ASSERT_TRUE(fb.start()) << fb.error().toStdString();
-        dm->tDBTimer();
-        ASSERT_TRUE(dm->storeAnswers()) << folder.todaysLog().right(800).toStdString();
+        // the data module's reconnection tick, its try beside the screen answered
+        dm->reconnectTick();
+        ASSERT_TRUE(waitUntil([&] { return dm->storeAnswers(); })) << folder.todaysLog().right(800).toStdString();
     }
 
     FirebirdServer fb;

@@ -12,7 +12,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSqlQuery>
+
+#include <atomic>
+#include <thread>
 
 TDM *DM = nullptr;
 
@@ -86,7 +91,7 @@ TDM::TDM(QObject *parent)
     : QObject(parent)
 {
     tDB.setInterval(kReconnectMs);
-    connect(&tDB, &QTimer::timeout, this, &TDM::tDBTimer);
+    connect(&tDB, &QTimer::timeout, this, &TDM::reconnectTick);
     tProbe.setInterval(kProbeMs);
     connect(&tProbe, &QTimer::timeout, this, &TDM::tProbeTimer);
     if (!DM)
@@ -207,16 +212,97 @@ void TDM::tDBTimer()
         DBAfterConnect();
         return;
     }
-    // One log line per outage; the timer keeps trying every 10 s.
+    failedAttempt(DB.lastError().text());
+}
+
+void TDM::failedAttempt(const QString &text)
+{
+    // One log line per outage; the timer keeps trying.
     if (!m_outageLogged) {
-        SetErrorLog(QStringLiteral("DB reconnect failed: ") + DB.lastError().text());
+        SetErrorLog(QStringLiteral("DB reconnect failed: ") + text);
         m_outageLogged = true;
     }
+    checkAwayLong();
+}
+
+void TDM::checkAwayLong()
+{
     if (!m_answers && !m_awayLongTold && m_awaySince.isValid() && m_awaySince.msecsTo(Clock::now()) >= kStaffCallMs) {
         m_awayLongTold = true;
         SetErrorLog(QStringLiteral("store not answering for a minute: staff called"));
         emit storeAwayLong();
     }
+}
+
+void TDM::reconnectTick()
+{
+    if (AppClosing) {
+        tDB.stop();
+        return;
+    }
+    // A local file is opened by this process alone, at once: nothing to wait for.
+    if (!DB.databaseName().contains(QLatin1Char(':'))) {
+        tDBTimer();
+        return;
+    }
+    if (m_triesBeside > 0) {
+        const bool bounded = m_lastTryStarted.msecsTo(Clock::now()) < kTryBoundMs;
+        if (!bounded)
+            failedAttempt(QStringLiteral("no answer from the server within %1 ms").arg(kTryBoundMs));
+        else
+            checkAwayLong();
+        if (bounded || m_triesBeside >= kMaxTries)
+            return;
+    }
+    tryBeside();
+}
+
+void TDM::tryBeside()
+{
+    ++m_triesBeside;
+    m_lastTryStarted = Clock::now();
+    static std::atomic<int> serial{0};
+    const QString connection = QStringLiteral("kiosk_store_try_%1").arg(++serial);
+    const QString name = DB.databaseName(), user = DB.userName(), password = DB.password(),
+                  options = DB.connectOptions();
+    QPointer<TDM> self(this);
+    // The thread ends when the client library answers, however late; it touches nothing of the
+    // data module, whose answer it posts to the screen's thread.
+    std::thread([connection, name, user, password, options, self = std::move(self)]() mutable {
+        bool ok = false;
+        QString text;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QString::fromLatin1(StoreDatabase::kDriver), connection);
+            db.setDatabaseName(name);
+            db.setUserName(user);
+            db.setPassword(password);
+            db.setConnectOptions(options);
+            ok = db.open();
+            if (!ok)
+                text = db.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self = std::move(self), ok, text] {
+                    if (self)
+                        self->triedBeside(ok, text);
+                },
+                Qt::QueuedConnection);
+    }).detach();
+}
+
+void TDM::triedBeside(bool ok, const QString &text)
+{
+    --m_triesBeside;
+    if (AppClosing || m_answers)
+        return;
+    if (ok)
+        tDBTimer(); // the server serves: DB opens at once
+    else
+        failedAttempt(text);
 }
 
 void TDM::tProbeTimer()

@@ -16,7 +16,14 @@ class TDM : public QObject
     Q_OBJECT
 public:
     static constexpr const char *kConnectionName = "kiosk_store";
-    static constexpr int kReconnectMs = 10000;
+    // While the store is away a connection is tried this often: a paid order waiting on its
+    // cover is saved within seconds of the server serving again. The try runs beside the screen
+    // (reconnectTick), so a server that does not answer never holds the screen.
+    static constexpr int kReconnectMs = 1000;
+    // A try still without an answer after this counts as failed; another may start beside it
+    // (at most kMaxTries at once), as a stalled attach may never end by itself.
+    static constexpr int kTryBoundMs = 5000;
+    static constexpr int kMaxTries = 3;
     // While the store answers, a cheap question every so often finds an outage between orders.
     static constexpr int kProbeMs = 10000;
     // How long the store may be away before staff are called (by what needs no store).
@@ -43,7 +50,11 @@ public:
     // Reconnection: a routine that sees a lost connection reports it here.
     void DBAfterConnect();
     void DBAfterDisconnect();
+    // One reconnection attempt on the screen's thread: ask, else close and open DB.
     void tDBTimer();
+    // The tick of `tDB`: against a server the connection is first tried beside the screen, on a
+    // connection of its own; DB is opened (tDBTimer) only once the server has taken that one.
+    void reconnectTick();
     void tProbeTimer();
     void reportDatabaseError(const QSqlError &error);
 
@@ -67,6 +78,12 @@ signals:
 
 private:
     bool ask();
+    void failedAttempt(const QString &text);
+    void checkAwayLong();
+    void tryBeside();
+    void triedBeside(bool ok, const QString &text);
+    int m_triesBeside = 0;
+    QDateTime m_lastTryStarted;
     bool m_outageLogged = false;
     bool m_answers = true;
     bool m_awayLongTold = false;

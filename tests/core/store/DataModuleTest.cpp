@@ -3,8 +3,14 @@
 #include "core/store/DataModule.h"
 #include "core/store/Database.h"
 
+#include "support/WaitUntil.h"
+
 #include <QDir>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -95,7 +101,7 @@ TEST(DataModule, ReconnectsAndLogsAFailedAttemptOncePerOutage)
     QFile::rename(file, file + QStringLiteral(".away")); // the database is gone for a while
     dm.DBAfterDisconnect();
     EXPECT_TRUE(dm.tDB.isActive());
-    EXPECT_EQ(dm.tDB.interval(), 10000);
+    EXPECT_EQ(dm.tDB.interval(), TDM::kReconnectMs);
     dm.tDBTimer();
     dm.tDBTimer();
     dm.tDBTimer();
@@ -109,6 +115,68 @@ TEST(DataModule, ReconnectsAndLogsAFailedAttemptOncePerOutage)
     dm.DataModuleDestroy();
     dm.DBAfterDisconnect();
     EXPECT_FALSE(dm.tDB.isActive());
+}
+
+// A server that takes the connection and never says a word (a server machine half up): the
+// tries of the reconnection run beside the screen, whose thread goes on; one without an answer
+// past its bound counts as failed (logged once) and another starts beside it, three at most; the
+// minute away still calls staff; once the stalled tries end, the tries go on.
+TEST(DataModule, ATryTheServerNeverAnswersHoldsNeitherTheScreenNorTheNextTries)
+{
+    TestProgramFolder folder;
+    Clock::setTestNow(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
+    auto realTime = qScopeGuard([] { Clock::setTestNow({}); });
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket *> taken;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            taken << s;
+    });
+    TDM dm;
+    dm.DB = StoreDatabase::addConnection(QString::fromLatin1(TDM::kConnectionName),
+                                         QStringLiteral("127.0.0.1/%1:/srv/kiosk/POS").arg(silent.serverPort()),
+                                         QStringLiteral("secret"));
+    QSignalSpy awayLong(&dm, &TDM::storeAwayLong);
+    dm.DBAfterDisconnect();
+    ASSERT_TRUE(dm.tDB.isActive());
+    dm.tDB.stop(); // the test ticks itself
+    const auto tick = [&](qint64 ms) {
+        Clock::advanceTestNow(ms);
+        dm.reconnectTick();
+    };
+    const auto tries = [&] { return int(taken.size()); };
+
+    tick(0);
+    ASSERT_TRUE(waitUntil([&] { return tries() == 1; }));
+    tick(1000); // within the bound: the try stands alone
+    tick(4000); // past it: another beside it
+    ASSERT_TRUE(waitUntil([&] { return tries() == 2; }));
+    tick(5000);
+    ASSERT_TRUE(waitUntil([&] { return tries() == 3; }));
+    tick(5000);
+    tick(5000);
+    EXPECT_FALSE(waitUntil([&] { return tries() > 3; }, std::chrono::milliseconds(700)));
+    EXPECT_FALSE(dm.storeAnswers());
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("DB reconnect failed")), 1);
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("no answer from the server within 5000 ms")));
+    EXPECT_EQ(awayLong.count(), 0);
+    tick(40000); // a minute away
+    EXPECT_EQ(awayLong.count(), 1);
+
+    // the stalled tries end with the server's sockets; the next tick tries again
+    for (QTcpSocket *s : taken)
+        s->abort();
+    qDeleteAll(taken);
+    taken.clear();
+    EXPECT_TRUE(waitUntil([&] {
+        tick(1000);
+        return tries() > 0;
+    }));
+    EXPECT_EQ(folder.todaysLog().count(QStringLiteral("DB reconnect failed")), 1);
+    EXPECT_EQ(awayLong.count(), 1);
+    for (QTcpSocket *s : taken)
+        s->abort();
 }
 
 } // namespace
