@@ -317,10 +317,11 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     // staff are called as for a card network's silence
     ASSERT_TRUE(logged(QStringLiteral("직원호출(결제확인필요) 포인트 9000원"))) << log().right(3000).toStdString();
     // the card the customer chose is not asked: the order's money waits for staff
-    ASSERT_TRUE(logged(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요. 승인번호=")))
+    ASSERT_TRUE(logged(QStringLiteral("payment refused: a payment of this order waits for staff")))
         << log().right(3000).toStdString();
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(30000));
+    EXPECT_FALSE(folder.hasRequest(kNice, 1));
 
     // the service took the use once and its answer never reached the kiosk (its ledger holds
     // no answered use): the record with staff is all the kiosk knows, and it says so
@@ -342,6 +343,53 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 0);
+}
+
+// Killed while the service holds its answer to the use: the start cannot know whether the points
+// were used. As after the service's silence in a running kiosk, the use is with staff, staff are
+// called, and the resumed order says it waits for staff and offers no pay key: the customer who
+// touches pay and card at once is never charged by the card network.
+TEST_F(PointsNoAnswerTest, KilledWhileTheUseWaitsTheResumedOrderTakesNoOtherMoney)
+{
+    start(first, kPointsOrder);
+    ASSERT_TRUE(waitUntil([&] { return record().contains(QByteArray(" /") + kUse); }, kStepLimit))
+        << log().right(3000).toStdString();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    // the service goes on with the use; its answer reaches nobody
+    QFile::remove(folder.file(QStringLiteral("answers/%1.hold").arg(QLatin1String(kUse))));
+    const qsizetype calls = record().count("sms_utf8.asp");
+
+    const qsizetype before = log().size();
+    start(second, QStringLiteral("3000:?imPAYMENT;1000:?fmPAYMENT_02/Image3"));
+    // the card touched or not: what the kiosk made of it is in the log
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString l = log().mid(before);
+            return l.contains(QStringLiteral("skipped fmPAYMENT_02/Image3")) || l.contains(kSold)
+                   || l.contains(QStringLiteral("payment refused: a payment of this order waits for staff"));
+        },
+        kStepLimit))
+        << log().mid(before).toStdString();
+    const QString after = log().mid(before);
+    EXPECT_TRUE(after.contains(QStringLiteral("resumed order: a payment of it waits for staff, no pay key")))
+        << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("DunmoMsg"))) << after.toStdString();
+    // staff were called
+    EXPECT_GT(record().count("sms_utf8.asp"), calls);
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(30000));
+
+    EXPECT_FALSE(folder.hasRequest(kNice, 1));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT <> 'POINTS'")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
+    // staff's list reads the service's silence; the order is still there for them
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'STAFF' AND "
+                                    "AMOUNT = 9000 AND RESULT STARTING WITH 'why=no answer'")),
+              1)
+        << log().right(4000).toStdString();
+    EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
 }
 
 // The store gone as the service takes the use: its answer comes 8 s later (the service working),
