@@ -8,6 +8,7 @@
 #include "checkout/CheckoutScreen.h"
 #include "checkout/CheckoutSteps.h"
 #include "core/text/Common.h"
+#include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
@@ -148,7 +149,15 @@ void CheckoutPayPaths::choose(QObject *sender)
         });
     SetErrorLog(QStringLiteral("PAYMENT kind %1").arg(kind));
     switch (kind) {
-    case 0: screen.hideOverlayIn(3000); break;
+    case 0:
+        // the chooser the store's absence closed: the order screen says the pause at once
+        if (DM && !DM->storeAnswers()) {
+            screen.say(TDM::storePausedText(), false);
+            m_steps.backdropDown();
+        } else {
+            screen.hideOverlayIn(3000);
+        }
+        break;
     case 1:
         m_cash.click(screen.payKey(PayKey::Cash));
         // by keys, a cash payment given up goes back to the choice of how to pay, as the

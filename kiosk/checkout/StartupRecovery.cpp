@@ -483,7 +483,14 @@ void StartupRecovery::recoverIntent(const payintent::Intent &i)
         toStaff(i, QStringLiteral("pay-out asked, its outcome unknown: never paid again"), true);
         return;
     case payintent::Kind::Points:
-        toStaff(i, QStringLiteral("use at the points service not known to the order"), true);
+        // The call was out at the kill and its answer never came: the service may have used the
+        // points. As after its silence in a running kiosk, the order takes no money until staff
+        // settle it (the customer would pay that part twice).
+        toStaff(i,
+                i.effect == QLatin1String("POINTS")
+                    ? QStringLiteral("no answer before the restart: outcome unknown")
+                    : QStringLiteral("use at the points service not known to the order"),
+                true);
         return;
     case payintent::Kind::Card:
     case payintent::Kind::CashReceipt:

@@ -1,6 +1,7 @@
 #include "payment/TfmPAYMENT_02.h"
 
 #include "core/text/Common.h"
+#include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -167,6 +168,22 @@ TfmPAYMENT_02::TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWi
         dialog.iPayAmt = payAmt;
         return dialog.exec() == QDialog::Accepted ? int(mrOk) : int(QDialog::Rejected);
     };
+    // The store gone while the customer chooses: the order screen says the pause. A points use
+    // under way is never cut off; the chooser closes once its dialog is over.
+    if (DM)
+        connect(DM, &TDM::storeAnswerChanged, this, [this](bool answers) {
+            if (!answers && !m_pointsOpen)
+                closeIfStoreAway();
+        });
+}
+
+void TfmPAYMENT_02::closeIfStoreAway()
+{
+    if (!DM || DM->storeAnswers() || !isVisible())
+        return;
+    SetErrorLog(QStringLiteral("PAYMENT_02: the store does not answer, the chooser closes"));
+    Tag = 0;
+    done(mrNo);
 }
 
 void TfmPAYMENT_02::showEvent(QShowEvent *event)
@@ -271,7 +288,10 @@ void TfmPAYMENT_02::Image9Click()
             SetErrorLog(QStringLiteral("PAYMENT_02: the order could not be stored, no points use"));
             return;
         }
-        if (openPointUse(o.PAY_AMT) == mrOk) {
+        m_pointsOpen = true;
+        const int used = openPointUse(o.PAY_AMT);
+        m_pointsOpen = false;
+        if (used == mrOk) {
             const int discount = o.POINT_APPRAMT + o.COUPON_APPRAMT;
             if (discount > o.PAY_AMT) {
                 o.ACCEPT_AMT = 0;
@@ -289,7 +309,9 @@ void TfmPAYMENT_02::Image9Click()
     if (o.ACCEPT_AMT == 0) {
         Tag = 99;
         done(mrOk);
+        return;
     }
+    closeIfStoreAway();
 }
 
 void TfmPAYMENT_02::AfterFormShow(int wParam)

@@ -65,9 +65,12 @@ private:
     // Each amount as the voice says it: with its caption.
     void spokenCaptions();
     void clearPointUse();
+    // Closes the chooser when the store does not answer: nothing can be paid meanwhile.
+    void closeIfStoreAway();
 
     PointServices m_s;
     bool m_shown = false;
+    bool m_pointsOpen = false; // the points dialog runs over the chooser
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner

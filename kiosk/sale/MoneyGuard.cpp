@@ -73,14 +73,6 @@ bool unsettled(const Intent &i)
            || (i.damaged() && i.state != State::Settled);
 }
 
-// A points use its service never answered may have paid part of the order: until staff settle
-// it, no money is taken for that order (the customer would pay it twice).
-bool unansweredUse(const Intent &i)
-{
-    return classOf(i.effect) == Class::Points && i.state == State::Staff
-           && payintent::keyValue(i.result, QStringLiteral("why")).startsWith(QLatin1String("no answer"));
-}
-
 // What a once-only effect's record says happened: Done with what it moved, Busy while it is
 // not known, Proceed when it did not happen.
 Go onceOutcome(const Intent &i)
@@ -290,7 +282,7 @@ Verdict MoneyGuard::checkOn(QSqlDatabase db, const Request &r) const
     }
     for (const Intent &i : rows) {
         if (i.id == r.partOf || !unsettled(i)
-            || (classOf(i.effect) != cls && !(cls == Class::Money && unansweredUse(i))))
+            || (classOf(i.effect) != cls && !(cls == Class::Money && payintent::unansweredPoints(i))))
             continue;
         // a pay-back gives back what the order's acceptance took: that one is still open
         if (r.effect == Effect::Payback && i.effect == QLatin1String("ACCEPT"))

@@ -31,7 +31,8 @@
 // - A voucher payout on record with what it paid (answered, or settled by staff) stands only
 //   for that amount: the rest of the voucher may be paid out, and again in part.
 // - Effects on the order's points and on cash receipts take no cash: they are held apart
-//   (an unknown points use blocks only points, an unknown cash receipt only cash receipts).
+//   (an unknown points use blocks only points, an unknown cash receipt only cash receipts), but a
+//   points use its service never answered holds the order's money (payintent::unansweredPoints).
 //   A sale's printouts still to do (Outputs) are kept here too and never block money.
 //
 // This is the one writer of PAY_INTENT; sale/PaymentIntents is its storage underneath.

@@ -284,6 +284,12 @@ bool reversible(const Intent &i, bool noWord)
     return false;
 }
 
+bool unansweredPoints(const Intent &i)
+{
+    return i.effect.startsWith(QLatin1String("POINTS")) && i.state == State::Staff
+           && keyValue(i.result, QStringLiteral("why")).startsWith(QLatin1String("no answer"));
+}
+
 Awaits awaits(const Intent &i)
 {
     if (i.damaged())
@@ -766,10 +772,10 @@ bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStam
         if (i.damaged())
             return true; // nobody can tell what it moved for the order
         // change of a paid order is staff's (the order is sold); points and cash receipts
-        // take no money
+        // take no money, but a use the service never answered may have paid part of it
         if (i.effect == QLatin1String("CARD") || i.effect == QLatin1String("VORLA")
             || i.effect == QLatin1String("PREPAID") || i.effect == QLatin1String("ACCEPT")
-            || i.effect == QLatin1String("PAYBACK"))
+            || i.effect == QLatin1String("PAYBACK") || unansweredPoints(i))
             return true;
     }
     return false;

@@ -107,6 +107,10 @@ inline bool blocks(const Intent &intent)
 // request (still open): the reversal undoes it. `noWord`: the run ended with no word (not a
 // request still out).
 bool reversible(const Intent &intent, bool noWord = false);
+// A points or coupon record with staff because its service gave no answer ("why=no answer...":
+// the running kiosk's limit, or a restart that found the call out): the service may have paid
+// part of the order, so the order takes no money until staff settle it.
+bool unansweredPoints(const Intent &intent);
 
 // "name=value;..." of the pairs; ';' and '=' inside a value become blanks.
 QString keyText(const QList<QPair<QString, QString>> &pairs);
@@ -188,7 +192,7 @@ QList<Intent> ofRef(QSqlDatabase db, const QString &posNo, const QString &effect
 
 // True when the order of this POS with this stamp (ORDER_TIME) may not be paid by any means:
 // a charge of it (card, Vorla, prepaid), its notes or their pay-back are of unknown outcome,
-// or a damaged record names it. Only its own records count: another order of the kiosk (a
+// a points use of it had no answer (unansweredPoints), or a damaged record names it. Only its own records count: another order of the kiosk (a
 // new one after "cancel all" or the idle reset has a stamp of its own) is never held up. An
 // empty stamp (no order stored yet) is blocked by nothing. A database error counts as blocking.
 bool blocksOrder(QSqlDatabase db, const QString &posNo, const QString &orderStamp);

@@ -997,8 +997,9 @@ const RecoveryCase kRecoveryCases[] = {
     {"cash receipt asked, no answer", payintent::Kind::CashReceipt, "", payintent::State::Open, "", "STAFF", false, 1},
     {"coupon the order knows", payintent::Kind::Points, "use=coupon;coupon=CP1", payintent::State::Open,
      "UPDATE HTABLE_SUB SET COUPONNO = 'CP1', COUPONAMT = 1000", "DONE", false, 0},
+    // the service had the use at the kill: it may have paid part of the order
     {"points the order does not know", payintent::Kind::Points, "use=points;sale=77", payintent::State::Open, "",
-     "STAFF", false, 1},
+     "STAFF", true, 1},
     {"change paid and journalled", payintent::Kind::Payout, "purpose=change", payintent::State::Open,
      "INSERT INTO KIOSK_CASH (SALEGB, ORDSTAMP, POSNO, REQ_AMT) VALUES ('3', '%1', '1', 2000)", "DONE", false, 0},
     {"pay-back of unknown outcome", payintent::Kind::Payout, "purpose=payback", payintent::State::Open, "", "STAFF",

@@ -619,7 +619,7 @@ private:
             retry = stored.value(1).toInt() > 0 ? pay : touches;
         // An open order that already holds its points use is offered no second one, nor one whose
         // use waits for staff (a kill before the service's answer): the customer pays the rest by
-        // card.
+        // card (refused while that use waits: the order offers no pay key).
         if (m_path.answer == moneypaths::Answer::Points && stored.value(0).toInt() == 0 && stored.value(1).toInt() > 0
             && number(QStringLiteral("SELECT (SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02') - "
                                      "(SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04') + (SELECT COUNT(*) FROM "
@@ -1194,6 +1194,15 @@ private:
             o.breaks << QStringLiteral("points: %1 used at the service, %2 counted by sales and the open order")
                             .arg(1500 * serviceUses)
                             .arg(pointsCounted);
+
+        // a use whose answer never came (a kill while the service had it) may have paid part of
+        // its order: that order takes no other money until staff settle the use
+        if (number(QStringLiteral(
+                "SELECT COUNT(*) FROM PAY_INTENT P WHERE P.EFFECT = 'POINTS' AND P.STATE = 'STAFF' AND P.RESULT "
+                "STARTING WITH 'why=no answer' AND EXISTS (SELECT 1 FROM PAY_INTENT C WHERE C.ORDSTAMP = P.ORDSTAMP "
+                "AND C.ID > P.ID AND C.EFFECT IN ('CARD', 'VORLA', 'PREPAID', 'ACCEPT') AND C.STATE <> 'REFUSED')"))
+            > 0)
+            o.breaks << QStringLiteral("points: the order was paid again while its unanswered use waited for staff");
 
         // the order ends sold unless a payment of it waits for staff
         const qint64 sales = number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL"));

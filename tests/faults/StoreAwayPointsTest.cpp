@@ -77,6 +77,8 @@ struct Case
 {
     Moment moment;
     bool kill; // the kiosk killed during the outage, started again once the server is back
+    // the customer's touches once the points are used (a part of the order only)
+    const char *afterUse = "";
 };
 
 void PrintTo(const Case &c, std::ostream *os)
@@ -317,10 +319,11 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     // staff are called as for a card network's silence
     ASSERT_TRUE(logged(QStringLiteral("직원호출(결제확인필요) 포인트 9000원"))) << log().right(3000).toStdString();
     // the card the customer chose is not asked: the order's money waits for staff
-    ASSERT_TRUE(logged(QStringLiteral("결제 확인이 필요합니다. 직원을 불러 주세요. 승인번호=")))
+    ASSERT_TRUE(logged(QStringLiteral("payment refused: a payment of this order waits for staff")))
         << log().right(3000).toStdString();
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
+    EXPECT_FALSE(folder.hasRequest(kNice, 1));
 
     // the service took the use once and its answer never reached the kiosk (its ledger holds
     // no answered use): the record with staff is all the kiosk knows, and it says so
@@ -343,6 +346,150 @@ TEST_F(PointsNoAnswerTest, AnUnansweredUseIsWithStaffAndTheOrderIsNotPaidAgain)
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR")), 0);
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 0);
 }
+
+// Killed while the service holds its answer to the use: the start cannot know whether the points
+// were used. As after the service's silence in a running kiosk, the use is with staff, staff are
+// called, and the resumed order says it waits for staff and offers no pay key: the customer who
+// touches pay and card at once is never charged by the card network.
+TEST_F(PointsNoAnswerTest, KilledWhileTheUseWaitsTheResumedOrderTakesNoOtherMoney)
+{
+    start(first, kPointsOrder);
+    ASSERT_TRUE(waitUntil([&] { return record().contains(QByteArray(" /") + kUse); }, kStepLimit))
+        << log().right(3000).toStdString();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(30000));
+    // the service goes on with the use; its answer reaches nobody
+    QFile::remove(folder.file(QStringLiteral("answers/%1.hold").arg(QLatin1String(kUse))));
+    const qsizetype calls = record().count("sms_utf8.asp");
+
+    const qsizetype before = log().size();
+    start(second, QStringLiteral("3000:?imPAYMENT;1000:?fmPAYMENT_02/Image3"));
+    // the card touched or not: what the kiosk made of it is in the log
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString l = log().mid(before);
+            return l.contains(QStringLiteral("skipped fmPAYMENT_02/Image3")) || l.contains(kSold)
+                   || l.contains(QStringLiteral("payment refused: a payment of this order waits for staff"));
+        },
+        kStepLimit))
+        << log().mid(before).toStdString();
+    const QString after = log().mid(before);
+    EXPECT_TRUE(after.contains(QStringLiteral("resumed order: a payment of it waits for staff, no pay key")))
+        << after.toStdString();
+    EXPECT_FALSE(after.contains(QStringLiteral("DunmoMsg"))) << after.toStdString();
+    // staff were called
+    EXPECT_GT(record().count("sms_utf8.asp"), calls);
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(30000));
+
+    EXPECT_FALSE(folder.hasRequest(kNice, 1));
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT <> 'POINTS'")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 0);
+    // staff's list reads the service's silence; the order is still there for them
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT = 'POINTS' AND STATE = 'STAFF' AND "
+                                    "AMOUNT = 9000 AND RESULT STARTING WITH 'why=no answer'")),
+              1)
+        << log().right(4000).toStdString();
+    EXPECT_GT(number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
+}
+
+// Part of the order in points as the store's server goes away: stopped once the use is stored
+// (the kiosk learns it at its next look), or while the service works on the use (its answer kept
+// on the kiosk's disk). The payment chooser, left with the rest due, closes by itself, as does the
+// card dialog where the customer chose the card: the customer's finger reaches the order screen's
+// pay key, which says ordering is paused, and staff are called once the store has been away a
+// minute. Once the server is back the kept use goes in once, and the customer pays the rest by
+// card (on the kiosk started again): one sale with its points and its card, the points used once.
+using StoreAwayAtTheCardTest = StoreAwayPointsTest;
+
+const QString kPartInPoints = QStringLiteral(
+    "300:hint:F_MENU#1;300:imPAYMENT;300:fmPAYMENT_02/Image9;300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;"
+    "150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;300:Image19;300:Image5;150:Image23;150:Image29;"
+    "150:Image29;300:Image18");
+
+TEST_P(StoreAwayAtTheCardTest, ThePaymentScreensCloseToTheOrderScreenAndTheUseGoesInOnce)
+{
+    const bool kept = GetParam().moment.workingMs >= 0;
+    const QString hold = folder.file(QStringLiteral("answers/%1.hold").arg(QLatin1String(kUse)));
+    if (!kept)
+        QFile::remove(hold);
+    start(first, kPartInPoints + QString::fromLatin1(GetParam().afterUse));
+    if (kept) {
+        ASSERT_TRUE(waitUntil([&] { return record().contains(QByteArray(" /") + kUse); }, kStepLimit))
+            << log().right(3000).toStdString();
+    } else {
+        ASSERT_TRUE(
+            waitUntil([&] { return number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'")) == 1; },
+                      kStepLimit))
+            << log().right(3000).toStdString();
+    }
+    ::kill(pid_t(server.processId()), SIGKILL);
+    server.stop();
+    const qsizetype away = log().size();
+    if (kept) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().moment.workingMs));
+        QFile::remove(hold);
+        ASSERT_TRUE(waitUntil([&] { return heldFiles() == 1; }, kStepLimit)) << log().right(3000).toStdString();
+    }
+
+    // the finger lands on the order screen's pay key: no payment screen stays over it
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log().mid(away).contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch fmMain/imPAYMENT"))
+                   || log().mid(away).contains(QStringLiteral("KIOSK_TEST_TOUCHES: FAILED"));
+        },
+        kStepLimit));
+    ASSERT_TRUE(log().mid(away).contains(QStringLiteral("KIOSK_TEST_TOUCHES: touch fmMain/imPAYMENT")))
+        << log().mid(away).toStdString();
+    // staff are called once the store has been away a minute
+    ASSERT_TRUE(logged(QStringLiteral("직원호출: 매장 서버 응답없음"))) << log().mid(away).toStdString();
+    const QString during = log().mid(away);
+    EXPECT_TRUE(during.contains(QStringLiteral("payment refused: the store does not answer"))) << during.toStdString();
+    EXPECT_FALSE(during.contains(QStringLiteral("DunmoMsg"))) << during.toStdString();
+    EXPECT_FALSE(folder.hasRequest(kNice, 1));
+
+    // the server back: the kept use goes in by itself
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return heldFiles() == 0 && number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'")) == 1;
+        },
+        kStepLimit))
+        << log().right(4000).toStdString();
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(30000));
+    start(second, QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3"));
+    ASSERT_TRUE(logged(kSold)) << log().right(4000).toStdString();
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(30000));
+
+    const QString all = log();
+    int uses = 0;
+    EXPECT_EQ(pointsTaken(&uses), 1500);
+    EXPECT_EQ(uses, 1);
+    EXPECT_EQ(heldFiles(), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '02'")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HPTAPPR WHERE APPRGB = '04'")), 0);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL S JOIN HPTAPPR P ON P.REGNO = S.PREGSEQ "
+                                    "AND P.APPRGB = '02' WHERE S.POINTAMT = 1500 AND S.CREDIT = 7500")),
+              1)
+        << all.right(4000).toStdString();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM VAN")), 1);
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE IN ('OPEN', 'WORKING', 'STAFF')")), 0)
+        << all.right(4000).toStdString();
+    EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outage, StoreAwayAtTheCardTest,
+    ::testing::Values(
+        // the card chosen on the chooser, unless it closed first
+        Case{{"CardAfterTheUseIsStored", -1}, false, ";8000:?fmPAYMENT_02/Image3;3000:fmMain/imPAYMENT"},
+        Case{{"AfterTheUseIsStored", -1}, false, ";1000:fmMain/imPAYMENT"},
+        Case{{"BeforeTheUseIsStored", 0}, false, ";1000:fmMain/imPAYMENT"}),
+    [](const auto &info) { return caseName(info.param.moment.name); });
 
 // The store gone as the service takes the use: its answer comes 8 s later (the service working),
 // or at once (just before its approval).

@@ -102,6 +102,7 @@ struct BlockCase
     const char *keys;
     const char *stamp; // the record's order; null: the order being paid
     bool blocks;
+    const char *result = ""; // what is known of its outcome
 };
 
 void PrintTo(const BlockCase &c, std::ostream *os)
@@ -125,6 +126,7 @@ TEST_P(BlockCases, AnUnknownPaymentBlocksItsOwnOrderOnly)
         rec.ORDER_TIME = QString::fromLatin1(c.stamp);
     Intent i = payintent::forOrder(rec, c.kind, 1, 9000, QStringLiteral("NET"), QString::fromLatin1(c.keys));
     i.state = c.state;
+    i.result = QString::fromLatin1(c.result);
     ASSERT_GT(payintent::open(tdb.db(), i), 0);
     EXPECT_EQ(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), paying), c.blocks);
     EXPECT_FALSE(payintent::blocksOrder(tdb.db(), QStringLiteral("4"), paying)); // another kiosk's
@@ -143,11 +145,21 @@ const BlockCase kBlockCases[] = {
     {"change of a paid order", Kind::Payout, State::Staff, "purpose=change", nullptr, false},
     {"cash receipt takes no money", Kind::CashReceipt, State::Staff, "", nullptr, false},
     {"points use", Kind::Points, State::Staff, "use=points", nullptr, false},
+    // the service never answered: it may have paid part of the order
+    {"points use with no answer", Kind::Points, State::Staff, "use=points", nullptr, true,
+     "why=no answer: outcome unknown"},
+    {"points use with no answer at a restart", Kind::Points, State::Staff, "use=points", nullptr, true,
+     "why=no answer before the restart: outcome unknown"},
+    {"points use not stored", Kind::Points, State::Staff, "use=points", nullptr, false, "why=not stored"},
+    {"points use with no answer, settled by staff", Kind::Points, State::Settled, "use=points", nullptr, false,
+     "why=no answer: outcome unknown;staff=looked"},
     {"outputs to print", Kind::Outputs, State::Open, "outputs=KitPrn", nullptr, false},
     // the order before, given up with "cancel all" while its charge was not known
     {"card of the order before", Kind::Card, State::Staff, "", "20240315115800", false},
     {"vorla of the order before", Kind::Vorla, State::Open, "", "20240315115800", false},
     {"notes of the order before", Kind::Accept, State::Staff, "", "20240315115800", false},
+    {"points with no answer of the order before", Kind::Points, State::Staff, "use=points", "20240315115800", false,
+     "why=no answer: outcome unknown"},
 };
 // clang-format on
 
