@@ -357,7 +357,7 @@ TEST_F(PointsNoAnswerTest, KilledWhileTheUseWaitsTheResumedOrderTakesNoOtherMone
     ASSERT_TRUE(waitUntil([&] { return record().contains(QByteArray(" /") + kUse); }, kStepLimit))
         << log().right(3000).toStdString();
     ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
     // the service goes on with the use; its answer reaches nobody
     QFile::remove(folder.file(QStringLiteral("answers/%1.hold").arg(QLatin1String(kUse))));
     const qsizetype calls = record().count("sms_utf8.asp");
@@ -380,7 +380,7 @@ TEST_F(PointsNoAnswerTest, KilledWhileTheUseWaitsTheResumedOrderTakesNoOtherMone
     // staff were called
     EXPECT_GT(record().count("sms_utf8.asp"), calls);
     second.terminate();
-    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(second.waitForFinished(int(kWaitLimit.count())));
 
     EXPECT_FALSE(folder.hasRequest(kNice, 1));
     EXPECT_EQ(number(QStringLiteral("SELECT COUNT(*) FROM PAY_INTENT WHERE EFFECT <> 'POINTS'")), 0);
@@ -458,11 +458,11 @@ TEST_P(StoreAwayAtTheCardTest, ThePaymentScreensCloseToTheOrderScreenAndTheUseGo
         kStepLimit))
         << log().right(4000).toStdString();
     first.terminate();
-    EXPECT_TRUE(first.waitForFinished(30000));
+    EXPECT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
     start(second, QStringLiteral("300:imPAYMENT;300:fmPAYMENT_02/Image3"));
     ASSERT_TRUE(logged(kSold)) << log().right(4000).toStdString();
     second.terminate();
-    EXPECT_TRUE(second.waitForFinished(30000));
+    EXPECT_TRUE(second.waitForFinished(int(kWaitLimit.count())));
 
     const QString all = log();
     int uses = 0;
