@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/DataModule.h"
+#include "core/store/HeldScreen.h"
 #include "core/store/OrderRecord.h"
 #include "core/web/WebServiceSettings.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CashLink;
 class OrderNoticeLink;
@@ -63,6 +65,9 @@ public:
     int storeWaitMs = 60000;
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;
+    // A paid customer told in the barrier-free mode while the kiosk waits hears the words again
+    // this long after they were last said.
+    int storeSayAgainMs = 15000;
     // Called as soon as the store is open (its database engine loaded), before anything reads it:
     // the engine is kept from the stop signals the kiosk handles itself, so that a stop during
     // the start-up finds the store still answering.
@@ -87,6 +92,9 @@ public:
     std::function<void()> highlightReset;
 
     TfmLoad *splash() const { return m_splash; }
+    // After the start-up pass: the customer of a payment held on disk, told aloud while the
+    // store was awaited, hears that the order is saved once nothing of it is held any more.
+    void tellHeldPaymentSaved();
 
 private:
     bool openStore();
@@ -101,5 +109,6 @@ private:
 
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;
-    bool m_printerPortsOpen = false; // opened early for a staff call before the store answered
+    std::optional<heldscreen::Facts> m_toldHeld; // the held payment's customer was spoken to
+    bool m_printerPortsOpen = false;             // opened early for a staff call before the store answered
 };

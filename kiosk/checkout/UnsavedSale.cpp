@@ -18,11 +18,13 @@ QString unsavedSaleText(qint64 won, bool staffCalled, bool english)
 {
     const QString amount = QLocale(QLocale::Korean).toString(won);
     if (english)
-        return (staffCalled ? QStringLiteral("Your payment of %1 won was received. Saving your order... Staff are called.")
-                            : QStringLiteral("Your payment of %1 won was received. Saving your order... Please wait."))
+        return (staffCalled
+                    ? QStringLiteral("Your payment of %1 won was received. Saving your order... Staff are called.")
+                    : QStringLiteral("Your payment of %1 won was received. Saving your order... Please wait."))
             .arg(amount);
-    return (staffCalled ? QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
-                        : QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."))
+    return (staffCalled
+                ? QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
+                : QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."))
         .arg(amount);
 }
 
