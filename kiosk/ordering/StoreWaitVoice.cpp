@@ -84,10 +84,9 @@ void StoreWaitVoice::breathe()
     const bool urgent = std::exchange(m_urgent, false);
     if (said.isEmpty() || !accessMode().on())
         return;
-    accessMode().say(said.join(QStringLiteral(". ")) + QLatin1Char('.'),
-                     urgent ? SpeechKind::Urgent
-                     : kept ? SpeechKind::Kept
-                            : SpeechKind::Notice);
+    accessMode().say(said.join(QStringLiteral(". ")) + QLatin1Char('.'), urgent ? SpeechKind::Urgent
+                                                                         : kept ? SpeechKind::Kept
+                                                                                : SpeechKind::Notice);
     restartCount();
 }
 
