@@ -7,8 +7,9 @@
 // language on view and whether the barrier-free mode was on. A kiosk started again while its
 // store is away tells the customer still standing there what became of the payment as that
 // screen would (in that language, spoken in the mode). A small file beside the held payment in
-// its folder, one per order, written and synced as the payment is and before it; a payment held
-// without one reads Korean, not spoken.
+// its folder, one per order, written and synced as the payment is and before it (the start-up lets
+// go of those whose order has nothing held any more); a payment held without one reads Korean,
+// not spoken.
 namespace heldscreen {
 
 struct Facts
