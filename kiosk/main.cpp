@@ -176,8 +176,10 @@ int runKiosk(int argc, char *argv[])
         });
     // The one start-up sequence over what an interruption left (the checkout's recovery), before
     // the ordering screen takes a touch and over it, so its messages show in front of it.
-    if (main && !TerminationSignals::requested() && !startup.posInUse)
+    if (main && !TerminationSignals::requested() && !startup.posInUse) {
         main->runStartUp(startup.startWords);
+        startup.tellHeldPaymentSaved();
+    }
 
     // A signal during start-up left the loops that ran then, as did the number lost; the main
     // loop is not entered.

@@ -1,4 +1,5 @@
 #include "access/AccessMode.h"
+#include "core/store/HeldScreen.h"
 
 #include "access/AccessibleControls.h"
 #include "access/FocusFrame.h"
@@ -194,6 +195,7 @@ void AccessMode::enter()
     m_speaker->setRate(m_state.rate);
     m_speaker->setVolume(m_state.volume);
     SetErrorLog(QStringLiteral("access: on"));
+    heldscreen::setSpoken(true); // a payment held from now on is told to its customer aloud
     emit changed(true);
     m_cut.clear();
     m_refit->start();
@@ -220,6 +222,7 @@ void AccessMode::leave()
     say(words("쉬운 주문을 마칩니다.", "Easy order is off."), SpeechKind::Kept);
     m_orderDone = false;
     m_state = AccessState();
+    heldscreen::setSpoken(false);
     // the screens in front are met again on the next entry (dialogs gone since then took the
     // mark with them)
     if (m_first)

@@ -272,7 +272,7 @@ private:
         {
             QMutexLocker lock(&mutex);
             for (qsizetype i = 0; i < queue.size();) {
-                if (queue[i].kind == SpeechKind::Kept) {
+                if (keptWhenStuck(queue[i].kind)) {
                     ++i;
                     continue;
                 }
@@ -381,7 +381,7 @@ void TtsSpeaker::wake()
 
 void TtsSpeaker::say(const QString &line, bool english, SpeechKind kind)
 {
-    if (stuck() && kind != SpeechKind::Kept)
+    if (stuck() && !keptWhenStuck(kind))
         return;
     {
         QMutexLocker lock(&m_worker->mutex);
@@ -394,7 +394,7 @@ void TtsSpeaker::say(const QString &line, bool english, SpeechKind kind)
         while (queue.size() > kMaxWaiting) {
             qsizetype drop = 0;
             for (qsizetype i = 0; i < queue.size(); ++i)
-                if (queue[i].kind != SpeechKind::Kept) {
+                if (!keptWhenStuck(queue[i].kind)) {
                     drop = i;
                     break;
                 }

@@ -19,13 +19,25 @@ enum class SpeechKind {
     Notice,  // a screen's title and words, a dialog's message line, the reset warning, the start
     Kept,    // an amount counted, the change, a payment's result, the order's end, the mode's
              // end: also said once an engine that was stuck answers again
+    Urgent,  // what the screen now stands on in place of what was there (the cover's words over a
+             // dialog that closed): kept as Kept, and what waits or is being said of the screen
+             // before goes, so it is heard next
 };
+
+// A line that waits for an engine that is stuck or missing, where others are dropped.
+constexpr bool keptWhenStuck(SpeechKind kind)
+{
+    return kind == SpeechKind::Kept || kind == SpeechKind::Urgent;
+}
 
 // Whether a newer line puts an older one out of date: a line of a key's own goes at the next
 // line of its kind, and the control the focus was on and a key's answer (the help, the volume)
 // go at the next of either (the customer moved on, or asked for something else).
 constexpr bool cuts(SpeechKind newer, SpeechKind older)
 {
+    // urgent words never cut the urgent words before them: each is what the screen said
+    if (newer == SpeechKind::Urgent || older == SpeechKind::Urgent)
+        return newer == SpeechKind::Urgent && older != SpeechKind::Urgent;
     auto keyOwn = [](SpeechKind k) { return k == SpeechKind::Focus || k == SpeechKind::Key; };
     if (newer == older)
         return newer != SpeechKind::Notice && newer != SpeechKind::Kept;

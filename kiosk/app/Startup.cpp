@@ -33,6 +33,7 @@
 #include "core/devices/SoundPlayer.h"
 #include "core/devices/VoicePrompt.h"
 #include "core/store/HeldCashRows.h"
+#include "core/store/HeldScreen.h"
 #include "core/widgets/TfmLoad.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
@@ -44,6 +45,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QScopeGuard>
@@ -79,6 +81,7 @@ struct HeldPayment
 {
     bool any = false;
     qint64 won = 0;
+    heldscreen::Facts screen; // the newest order's customer's screen
 };
 
 HeldPayment heldPayment()
@@ -108,6 +111,17 @@ HeldPayment heldPayment()
         taken[it.key()] = std::max(taken.value(it.key()), it.value());
     for (const qint64 won : std::as_const(taken))
         h.won += won;
+    // the customer's screen kept beside the newest order's payment; the facts of orders held no
+    // longer go
+    QStringList stamps;
+    for (const QString &stamp : taken.keys())
+        stamps << stamp.left(14);
+    const QString newest = stamps.isEmpty() ? QString() : *std::max_element(stamps.cbegin(), stamps.cend());
+    for (const QString &folder : {HeldApprovals().folder(), HeldNoteCounts().folder(), HeldCashRows().folder()}) {
+        if (!newest.isEmpty() && QFileInfo::exists(QStringLiteral("%1/%2.screen").arg(folder, newest)))
+            h.screen = heldscreen::of(folder, newest);
+        heldscreen::dropAllBut(folder, stamps);
+    }
     return h;
 }
 
@@ -305,6 +319,7 @@ bool TKioskStartup::DataModuleCreate()
 
 bool TKioskStartup::openStore()
 {
+    const HeldPayment paid = heldPayment();
     if (dm.OpenDB())
         return true;
     // The store's server may be coming up (the machine that runs it boots, the server restarts):
@@ -313,14 +328,24 @@ bool TKioskStartup::openStore()
     waitScreen.SplashMode = true;
     // A kiosk killed while its store was away may have a paid customer in front of it, the payment
     // kept on its disk: the screen says so as the running kiosk's cover does.
-    const HeldPayment paid = heldPayment();
+    // Its words are in the language that customer's screen was in, and spoken when it was in the
+    // barrier-free mode: said again every storeSayAgainMs while the kiosk waits.
     bool staffCalled = false;
     int shownAttempt = 2;
+    const auto paidWords = [&] { return unsavedSaleText(paid.won, staffCalled, paid.screen.english); };
     const auto words = [&] {
         QString text = QStringLiteral("매장 데이터베이스에 연결하고 있습니다... (%1번째 시도)").arg(shownAttempt);
         if (paid.any)
-            text += QLatin1Char('\n') + unsavedSaleText(paid.won, staffCalled);
+            text += QLatin1Char('\n') + paidWords();
         return text;
+    };
+    QElapsedTimer sinceSaid;
+    const auto speak = [&](bool again) {
+        if (!paid.any || !paid.screen.spoken || (again && sinceSaid.isValid() && sinceSaid.elapsed() < storeSayAgainMs))
+            return;
+        accessMode().sayIn(paid.screen.english, paidWords(), SpeechKind::Kept);
+        sinceSaid.restart();
+        m_toldHeld = paid.screen;
     };
     QElapsedTimer waited;
     waited.start();
@@ -334,6 +359,7 @@ bool TKioskStartup::openStore()
             waitScreen.show();
             waitScreen.repaint();
         }
+        speak(true);
         QEventLoop pause;
         QTimer::singleShot(int(std::min<qint64>(storeRetryMs, left)), &pause, &QEventLoop::quit);
         pause.exec();
@@ -356,6 +382,7 @@ bool TKioskStartup::openStore()
         callStaffForHeldPayment(paid.won);
         staffCalled = true;
         waitScreen.lmsg->setText(words());
+        speak(false);
         waitScreen.show(); // stays under the box
         SetErrorLog(QStringLiteral("start-up screen: ") + words());
     } else {
@@ -367,6 +394,7 @@ bool TKioskStartup::openStore()
     const auto storeBack = [&] {
         if (TerminationSignals::requested())
             return false;
+        speak(true);
         dm.DB = QSqlDatabase();
         QSqlDatabase::removeDatabase(QString::fromLatin1(TDM::kConnectionName));
         answered = dm.OpenDB();
@@ -377,6 +405,18 @@ bool TKioskStartup::openStore()
     if (answered)
         SetErrorLog(QStringLiteral("store database answered while its box stood"));
     return answered;
+}
+
+void TKioskStartup::tellHeldPaymentSaved()
+{
+    if (!m_toldHeld || heldPayment().any)
+        return; // nobody was told, or the store still has to take it
+    accessMode().sayIn(m_toldHeld->english,
+                       m_toldHeld->english ? QStringLiteral("Your order is saved.")
+                                           : QStringLiteral("주문이 저장되었습니다."),
+                       SpeechKind::Kept);
+    SetErrorLog(QStringLiteral("start-up: the held payment's customer told the order is saved"));
+    m_toldHeld.reset();
 }
 
 void TKioskStartup::callStaffForHeldPayment(qint64 won)

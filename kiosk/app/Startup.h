@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/store/DataModule.h"
+#include "core/store/HeldScreen.h"
 #include "core/store/OrderRecord.h"
 #include "core/web/WebServiceSettings.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CashLink;
 class OrderNoticeLink;
@@ -64,6 +66,9 @@ public:
     int storeWaitMs = 60000;
     int storeRetryMs = 3000;
     int storeBoxWaitMs = 30000;
+    // A paid customer told in the barrier-free mode while the kiosk waits hears the words again
+    // this long after they were last said.
+    int storeSayAgainMs = 15000;
     // Called as soon as the store is open (its database engine loaded), before anything reads it:
     // the engine is kept from the stop signals the kiosk handles itself, so that a stop during
     // the start-up finds the store still answering.
@@ -88,9 +93,15 @@ public:
     std::function<void()> highlightReset;
 
     TfmLoad *splash() const { return m_splash; }
+<<<<<<< HEAD
     // What the start-up has to tell (the day not open, the cash link down), in the language on
     // view: shown on the splash as it comes and on the order screen's line once that is up.
     QStringList startWords;
+=======
+    // After the start-up pass: the customer of a payment held on disk, told aloud while the
+    // store was awaited, hears that the order is saved once nothing of it is held any more.
+    void tellHeldPaymentSaved();
+>>>>>>> h88voice
 
 private:
     bool openStore();
@@ -107,5 +118,6 @@ private:
 
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;
-    bool m_printerPortsOpen = false; // opened early for a staff call before the store answered
+    std::optional<heldscreen::Facts> m_toldHeld; // the held payment's customer was spoken to
+    bool m_printerPortsOpen = false;             // opened early for a staff call before the store answered
 };

@@ -42,6 +42,11 @@ CashCheckout::CashCheckout(CheckoutSteps &steps, CheckoutChange &change)
     : m_steps(steps)
     , m_change(change)
 {
+    // the machine's late answer pays the change that waited: the cover stops promising it
+    m_change.setLateAnswered([this] {
+        if (m_steps.unsaved().waiting())
+            m_steps.unsaved().setChangeWaiting(m_change.waitingChange());
+    });
 }
 
 const CheckoutWindow &CashCheckout::window() const

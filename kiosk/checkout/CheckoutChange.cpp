@@ -29,6 +29,7 @@
 #include "printing/CashReturnReceipt.h"
 #include "sale/MoneyGuard.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include "core/settings/MessageNumbers.h"
@@ -133,7 +134,11 @@ ChangePayout::ChangePayout(Database db, const QString &heldFolder, const QString
     QObject::connect(&m_heldRetry, &QTimer::timeout, &m_heldRetry, [this] { flushHeldRows(); });
 }
 
-ChangePayout::~ChangePayout() = default;
+ChangePayout::~ChangePayout()
+{
+    // a pay-out kept by its screen may still answer after this is gone
+    *m_lateAnswered = {};
+}
 
 std::unique_ptr<CashDispense> ChangePayout::takeWaitingDispense()
 {
@@ -216,7 +221,11 @@ ChangePayout::Outcome ChangePayout::pay(TORDER_REC_AMT &rec, const Ask &ask)
                     return *payout > 0;
                 };
                 hooks.late = [db = m_db, held = m_held, word = m_orderWord, order = rec, payout, voucher, hold,
-                              waiting = m_waiting](const DispenseResult &late) {
+                              waiting = m_waiting, told = m_lateAnswered](const DispenseResult &late) {
+                    const auto tell = qScopeGuard([told] {
+                        if (*told)
+                            (*told)();
+                    });
                     // its voucher still waits for a number: what the machine paid comes off it then
                     if (waiting->active && waiting->asked && waiting->payout == *payout && voucher->isEmpty()) {
                         SetErrorLog(QStringLiteral("change of %1 %2: %3 paid out after the give-up, before its "

@@ -99,6 +99,9 @@ public:
     // The last pay-out while the machine may still answer it (else nullptr): its screen keeps
     // it when it closes.
     std::unique_ptr<CashDispense> takeWaitingDispense();
+    // Told once a late answer changed what of the change waits for the store (waitingFor), so
+    // the words that promise it follow; never after this payout is gone.
+    void setLateAnswered(std::function<void()> told) { *m_lateAnswered = std::move(told); }
 
 private:
     // The change that waits for the store, shared with a late answer of its pay-out.
@@ -122,6 +125,7 @@ private:
     Database m_db;
     QString m_orderWord;
     std::shared_ptr<Waiting> m_waiting = std::make_shared<Waiting>();
+    std::shared_ptr<std::function<void()>> m_lateAnswered = std::make_shared<std::function<void()>>();
     std::unique_ptr<CashDispense> m_dispense;
     HeldCashRows m_held;
     int m_heldRetryMs = 10000;
@@ -167,6 +171,7 @@ public:
     void setHeldRetryMs(int ms) { m_payout.setHeldRetryMs(ms); }
     // Tries the held rows now; the retry runs on while any stay.
     void flushHeldRows() { m_payout.flushHeldRows(); }
+    void setLateAnswered(std::function<void()> told) { m_payout.setLateAnswered(std::move(told)); }
 
 private:
     ChangePayout::Ask ask();

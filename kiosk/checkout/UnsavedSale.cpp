@@ -4,17 +4,28 @@
 #include "core/runtime/Log.h"
 #include "core/store/DataModule.h"
 #include "core/runtime/WaitClock.h"
+#include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 
 #include <QLocale>
+#include <utility>
 
 QString unsavedSaleText(qint64 won, bool staffCalled)
 {
+    return unsavedSaleText(won, staffCalled, kioskSettings().CURRENT_LANGUAGE == 1);
+}
+
+QString unsavedSaleText(qint64 won, bool staffCalled, bool english)
+{
     const QString amount = QLocale(QLocale::Korean).toString(won);
-    return (staffCalled ? shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
-                                    "Your payment of %1 won was received. Saving your order... Staff are called.")
-                        : shownWord("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-                                    "Your payment of %1 won was received. Saving your order... Please wait."))
+    if (english)
+        return (staffCalled
+                    ? QStringLiteral("Your payment of %1 won was received. Saving your order... Staff are called.")
+                    : QStringLiteral("Your payment of %1 won was received. Saving your order... Please wait."))
+            .arg(amount);
+    return (staffCalled
+                ? QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
+                : QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."))
         .arg(amount);
 }
 
@@ -80,6 +91,12 @@ void UnsavedSale::notSaved(qint64 won, const QString &what)
     }
     tell();
     wakeLater();
+}
+
+void UnsavedSale::setChangeWaiting(qint64 won)
+{
+    if (std::exchange(m_change, won) != won && m_waiting)
+        tell();
 }
 
 void UnsavedSale::saved()

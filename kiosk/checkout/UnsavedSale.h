@@ -10,6 +10,9 @@ class WaitClock;
 // Told on the cover, in the language on view, while a paid order's sale waits for the store:
 // the payment of `won` is received and the order is being saved; once staff are called, so.
 QString unsavedSaleText(qint64 won, bool staffCalled);
+// The same in English (`english`) or Korean, whatever the language on view (a start that tells
+// the customer of a payment held before it).
+QString unsavedSaleText(qint64 won, bool staffCalled, bool english);
 // The staff call's words (the kitchen ticket, the text message) for a paid order of `won` whose
 // sale waits for the store.
 QString unsavedSaleStaffReason(qint64 won);
@@ -47,8 +50,9 @@ public:
     // The sale of the paid order (`won`, named `what` in the log) was not saved: the words go on
     // the cover and the next try is set (from inside a try: the next one, the first's amount kept).
     void notSaved(qint64 won, const QString &what);
-    // The change of `won` waits for the store before the sale (0: none): the words say so.
-    void setChangeWaiting(qint64 won) { m_change = won; }
+    // The change of `won` waits for the store before the sale (0: none): the words say so, at
+    // once when they change while the sale waits (the machine paid it late: no longer promised).
+    void setChangeWaiting(qint64 won);
     // The sale was saved (or is no longer to be made): no more tries, the words go.
     void saved();
     bool waiting() const { return m_waiting; }

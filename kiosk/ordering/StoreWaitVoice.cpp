@@ -66,8 +66,10 @@ void StoreWaitVoice::cover(const QString &words)
     for (const QString &s : sentencesOf(words))
         if (!said.contains(s))
             fresh << s;
-    if (!fresh.isEmpty())
-        tell(fresh.join(QStringLiteral(". ")) + QLatin1Char('.'), true);
+    if (fresh.isEmpty() || !accessMode().on())
+        return;
+    m_urgent = true;
+    tell(fresh.join(QStringLiteral(". ")) + QLatin1Char('.'), true);
 }
 
 void StoreWaitVoice::breathe()
@@ -79,9 +81,12 @@ void StoreWaitVoice::breathe()
             if (!said.contains(s))
                 said << s;
     const bool kept = std::exchange(m_kept, false);
+    const bool urgent = std::exchange(m_urgent, false);
     if (said.isEmpty() || !accessMode().on())
         return;
-    accessMode().say(said.join(QStringLiteral(". ")) + QLatin1Char('.'), kept ? SpeechKind::Kept : SpeechKind::Notice);
+    accessMode().say(said.join(QStringLiteral(". ")) + QLatin1Char('.'), urgent ? SpeechKind::Urgent
+                                                                         : kept ? SpeechKind::Kept
+                                                                                : SpeechKind::Notice);
     restartCount();
 }
 

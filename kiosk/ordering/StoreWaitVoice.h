@@ -28,7 +28,8 @@ public:
     void setClock(WaitClock *clock);
     // A line of the screen's, said in the next breath (`kept`: a payment's outcome).
     void tell(const QString &line, bool kept = false);
-    // The cover's words now (empty: none); their sentences not said yet are told.
+    // The cover's words now (empty: none); their sentences not said yet are told before what
+    // the screen under the cover still had to say (a dialog that closed, the cart): that goes.
     void cover(const QString &words);
     // A key of the mode was handled, or the mode began: the time to the next words starts again
     // (when the screen waits).
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<WaitClock> m_systemClock;
     QStringList m_breath;
     bool m_kept = false;
+    bool m_urgent = false;    // the breath holds the cover's words
     bool m_breathing = false; // the breath is set for the next turn of the event loop
     QString m_coverSaid;
 };

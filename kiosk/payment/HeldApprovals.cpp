@@ -1,4 +1,5 @@
 #include "payment/HeldApprovals.h"
+#include "core/store/HeldScreen.h"
 
 #include "core/runtime/Clock.h"
 #include "core/runtime/Log.h"
@@ -406,6 +407,8 @@ QString HeldApprovals::folder() const
 
 bool HeldApprovals::hold(const Entry &approval, QString *file) const
 {
+    // the customer's screen beside it first: a payment on disk is never without it
+    heldscreen::keep(folder(), approval.orderStamp);
     return files(*this).hold(encode(approval), Clock::now().toString(QLatin1String(kStamp)), file);
 }
 

@@ -243,7 +243,8 @@ TEST_P(StoreWaitSpoken, APaidOrderWaitingForTheStoreIsHeardUntilItIsSaved)
     const QString saving = QString::fromUtf8(words().saving);
     QStringList said = heard();
     EXPECT_TRUE(said.contains(saving)) << lines(said);
-    EXPECT_EQ(voice->kinds.isEmpty() ? SpeechKind::Kept : voice->kinds.last(), SpeechKind::Kept);
+    // said before what the screen under the cover still had to say
+    EXPECT_EQ(voice->kinds.isEmpty() ? SpeechKind::Kept : voice->kinds.last(), SpeechKind::Urgent);
 
     qint64 lastWords = 0;
     QStringList all;
@@ -290,6 +291,8 @@ protected:
 // the order saved, nothing of it cut.
 TEST_P(StoreWaitHeard, APaidOrderWaitingForTheStoreIsHeardByARealVoice)
 {
+    ASSERT_TRUE(waitUntil([&] { return heardVoice->quiet() && accessMode().speaker()->quiet(); }))
+        << heardVoice->transcript().toStdString();
     ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
     EXPECT_TRUE(heardWhole(words().saving)) << heardVoice->transcript().toStdString();
     passTime(60000, [](qint64, const QStringList &) {});
@@ -303,6 +306,31 @@ TEST_P(StoreWaitHeard, APaidOrderWaitingForTheStoreIsHeardByARealVoice)
         for (const char *line : {said.saving, said.called, said.savingCalled, said.saved})
             if (l.text == QString::fromUtf8(line))
                 EXPECT_EQ(l.language, GetParam() == 1 ? QStringLiteral("en") : QStringLiteral("ko")) << line;
+}
+
+// The focus of a dialog that just closed is being said, slowly, and the cart waits after it when
+// the store stops under the sale: the cover's words are the next heard, and nothing of what was
+// said or waiting before them comes after them.
+TEST_P(StoreWaitHeard, TheCoversWordsComeBeforeWhatWaitedToBeSaid)
+{
+    ASSERT_TRUE(waitUntil([&] { return heardVoice->quiet() && accessMode().speaker()->quiet(); }))
+        << heardVoice->transcript().toStdString();
+    const qsizetype earlier = heardVoice->lines().size();
+    heardVoice->setPace(1000); // the dialog's words outlast the server's stop
+    accessMode().say(GetParam() == 1 ? QStringLiteral("Cancel, button, 1 of 1")
+                                     : QStringLiteral("취소, 버튼, 한 개 중 첫 번째"),
+                     SpeechKind::Focus);
+    accessMode().say(accessMode().cartSummary(), SpeechKind::Cart);
+    ASSERT_TRUE(waitUntil([&] { return heardVoice->lines().size() > earlier; }))
+        << heardVoice->transcript().toStdString();
+    heardVoice->setPace(10);
+    const qsizetype stale = heardVoice->lines().size();
+    ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
+    EXPECT_TRUE(heardWhole(words().saving)) << heardVoice->transcript().toStdString();
+    const QList<HeardVoice::Line> all = heardVoice->lines();
+    ASSERT_GT(all.size(), stale) << heardVoice->transcript().toStdString();
+    for (qsizetype i = stale; i < all.size(); ++i)
+        EXPECT_EQ(all[i].text, QString::fromUtf8(words().saving)) << heardVoice->transcript().toStdString();
 }
 
 const auto languageName = [](const auto &info) { return std::string(info.param == 1 ? "English" : "Korean"); };

@@ -1889,7 +1889,9 @@ TEST_F(PreorderPaymentTest, PaidChangeIsHeldOnDiskWhileTheJournalRefusesIt)
     failAt = QStringLiteral("lines");
     ASSERT_TRUE(fingerTouch(w.imCASH));
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
-    EXPECT_EQ(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(
+        QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList({QStringLiteral("*.row")}, QDir::Files).size(),
+        1);
 
     failAt.clear();
     ASSERT_TRUE(fingerTouch(w.imCASH));
@@ -1904,7 +1906,9 @@ TEST_F(PreorderPaymentTest, PaidChangeIsHeldOnDiskWhileTheJournalRefusesIt)
     open(); // shown again: the held row goes to the journal
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, ORDSTAMP FROM KIOSK_CASH")),
               QStringList{QStringLiteral("3|9000|0|20240315093005")});
-    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows")))
+                    .entryList({QStringLiteral("*.row")}, QDir::Files)
+                    .isEmpty());
     expectCashBalance(tdb, QStringLiteral("20240315093005"), 31);
 }
 
@@ -2069,7 +2073,9 @@ TEST_P(PreorderKillJournalled, BooksOnceWithoutPayingOrVoucheringAgain)
               QStringList{QString::fromLatin1(c.rows)});
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL")),
               QStringList{QStringLiteral("11000|20000|-9000")});
-    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-cash-rows")))
+                    .entryList({QStringLiteral("*.row")}, QDir::Files)
+                    .isEmpty());
     const QByteArray printed = printer.readAvailable(300);
     EXPECT_EQ(printed.contains(cp949(QStringLiteral("잔액배출교환권"))), c.voucher);
     if (c.voucher)

@@ -1,4 +1,5 @@
 #include "core/store/HeldCashRows.h"
+#include "core/store/HeldScreen.h"
 
 #include "core/store/Database.h"
 #include "core/runtime/Log.h"
@@ -135,6 +136,8 @@ HeldFiles files(const HeldCashRows &held)
 
 bool HeldCashRows::hold(const CashRow &row, const QDateTime &at, QString *file, qint64 record, const QString &settle)
 {
+    // the customer's screen beside it first: a payment on disk is never without it
+    heldscreen::keep(folder(), row.ORDSTAMP);
     return files(*this).hold(encode(row, at, record, settle), at.toString(QLatin1String(kStamp)), file);
 }
 

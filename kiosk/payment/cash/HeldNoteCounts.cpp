@@ -1,5 +1,6 @@
 // The counted notes of an acceptance kept on disk through a store outage (HeldNoteCounts.h).
 #include "payment/cash/HeldNoteCounts.h"
+#include "core/store/HeldScreen.h"
 
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
@@ -148,6 +149,7 @@ bool HeldNoteCounts::write(const Entry &e)
 
 bool HeldNoteCounts::holdCount(const CashLogRow &count, qint64 record)
 {
+    heldscreen::keep(folder(), count.ORDNO); // the customer's screen beside the notes, first
     Entry e;
     const QString file = fileOf(count.ORDNO, count.POSNO, record);
     if (QFile::exists(file) && !read(file, &e)) {
@@ -168,6 +170,7 @@ bool HeldNoteCounts::holdCount(const CashLogRow &count, qint64 record)
 
 bool HeldNoteCounts::holdEnd(const QString &orderStamp, int posNo, qint64 record, const QString &result)
 {
+    heldscreen::keep(folder(), orderStamp);
     Entry e;
     const QString file = fileOf(orderStamp, posNo, record);
     if (QFile::exists(file) && !read(file, &e)) {
