@@ -154,10 +154,10 @@ inline const QString kCashReceiptTouches = QStringLiteral(
 inline const QString kPointsTouches = QStringLiteral(
     "300:fmPOINTUSE_01/Image2;150:Image3;150:Image6;150:Image7;150:Image8;150:Image9;150:Image10;150:Image11;"
     "300:Image19;300:Image5;150:Image23;150:Image29;150:Image29;300:Image18;300:fmPAYMENT_02/Image3");
-// Points with the store away: the chooser stays once the points dialog closed, and the customer
-// pays the rest by card there once ordering goes on.
-inline const QString kPointsAwayTouches =
-    kPointsTouches.left(kPointsTouches.lastIndexOf(QLatin1Char(';'))) + QStringLiteral(";40000:fmPAYMENT_02/Image3");
+// Points with the store away: the chooser closes by itself once the points dialog closed, and
+// the customer pays the rest by card from the order screen once ordering goes on.
+inline const QString kPointsAwayTouches = kPointsTouches.left(kPointsTouches.lastIndexOf(QLatin1Char(';')))
+                                          + QStringLiteral(";40000:fmMain/imPAYMENT;300:fmPAYMENT_02/Image3");
 // the customer closes the completion screen rather than wait for its countdown
 inline const QString kComplete = QStringLiteral(";300:fmCOMPLETE_01/Image4");
 
