@@ -881,6 +881,53 @@ TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
     }
 }
 
+// A printer's trouble after a paid sale: the sale is finished without a touch, the words are
+// on the message line (and the cover), no box is opened.
+TEST_F(CheckoutPathsTest, APrintersTroubleAfterAPaidSaleOpensNoBox)
+{
+    lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER] = QStringLiteral("MSG25 ");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> pay;
+        QString told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no network printer for the kitchen, by card", [&] {
+             settings().useKitComm = true; // and no network printers on this kiosk
+             w->imCREDIT->setProperty("Tag", 2);
+             dialogs->pay = true;
+             co->imCREDITClick(w->imCREDIT);
+         }, QStringLiteral("프린터 서버와 연결되어있지않아 출력할 수 없습니다.")},
+        {"no receipt printer for the change voucher, by cash", [&] {
+             settings().useRecPrn = false;
+             server.addReply(QStringLiteral("$04"), "$04,8,1,3000,1000,0,0,1,\r\n"); // 1,000 of 3,000 paid
+             dialogs->cashIn = 11000;
+             co->imCASHClick(w->imCASH);
+         }, QStringLiteral("MSG25")},
+    };
+    // clang-format on
+    int sold = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList told;
+        const qsizetype logged = folder.todaysLog().size();
+        const auto bar = QObject::connect(w, &TfmMain::messageBarChanged, w, [&] { told << w->lMSG->text(); });
+        c.pay();
+        QObject::disconnect(bar);
+        // the message hook logs every box it answers
+        const QString log = folder.todaysLog().mid(logged);
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)"))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(c.told)) << qPrintable(log);
+        EXPECT_TRUE(told.join('|').contains(c.told)) << told.join('|').toStdString();
+        EXPECT_EQ(sales(), ++sold);
+        settings().useKitComm = false;
+        settings().useRecPrn = true;
+        addItem(1, 1);
+    }
+}
+
 TEST_F(CheckoutPathsTest, CardSaleAndItsCancelAndAnUnsavedCardSale)
 {
     w->imCREDIT->setProperty("Tag", 2);
