@@ -201,7 +201,7 @@ TEST_F(PreorderScreenTest, ItemTouchesFollowTheCartRules)
         std::vector<int> touches;
         int message; // order message after the touches, 0: not looked at
         size_t lines;
-        int count; // menuQty of the last item touched
+        int count;                  // menuQty of the last item touched
         const char *says = nullptr; // words on the message line in place of an order message
     };
     // clang-format off
