@@ -23,7 +23,7 @@ DeviceSendResult sendReceiptCopies(SerialDevices *port, const QStringList &lines
             continue;
         if (!r.error.isEmpty()) {
             // the port's text to the log only; the words are told
-            SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_RECEIPT_PRINT_ERROR] + r.error);
+            SetErrorLog(QStringLiteral("receipt printer: ") + r.error);
             DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_RECEIPT_PRINT_ERROR], 2);
         }
         break;

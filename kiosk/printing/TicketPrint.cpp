@@ -33,7 +33,7 @@ void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &ticke
             const DeviceSendResult r = serial->SendReceiptText(t.text);
             if (!r.ok()) {
                 // the port's text to the log only; the words are told
-                SetErrorLog(kSendError + QString::number(n) + QLatin1Char(':') + r.error);
+                SetErrorLog(QStringLiteral("ticket printer: ") + r.error);
                 DunmoMsg(kSendError + QString::number(n), 2);
                 continue;
             }
