@@ -3,7 +3,6 @@
 #include "core/store/DataModule.h"
 #include "core/runtime/Log.h"
 #include "core/store/Numbering.h"
-#include "core/text/Message.h"
 #include "core/store/StoreTransaction.h"
 
 #include <QSqlError>
@@ -267,8 +266,9 @@ int storeVanRow(ApprovalStore &store, VanRow &row, int cancelledKey)
                     .arg(row.TERMNO, row.SALEDATE, row.PASSNO, row.TOTAMOUNT, row.SRVAMOUNT, row.MONTHDIV, row.CRDKND,
                          maskSensitive(row.TRKDATA), row.CR)
                     .arg(error));
-    DunmoMsg(QStringLiteral("승인자료 저장중 오류... \r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.") + error,
-             2);
+    // The card is charged and the sale goes on (the approval is with staff): the words go to the
+    // log beside the engine's, no box waits for a touch in the middle of a payment.
+    SetErrorLog(QStringLiteral("승인자료 저장중 오류... 승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다."));
     return 0;
 }
 
@@ -285,6 +285,6 @@ int storeCashReceiptRow(ApprovalStore &store, CashReceiptRow &row, int cancelled
                          QString::number(row.OGPOINT), maskSensitive(row.CARDNO), maskSensitive(row.TRACKII))
                     .arg(row.VanFee)
                     .arg(error));
-    DunmoMsg(error + QStringLiteral("\r오류로 저장하지못하였습니다"), 2);
+    SetErrorLog(QStringLiteral("현금영수증 승인자료: 오류로 저장하지못하였습니다"));
     return 0;
 }

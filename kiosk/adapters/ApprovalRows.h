@@ -74,7 +74,7 @@ int storedVanKey(QSqlDatabase db, const VanRow &row, QString *error);
 int storedCashReceiptKey(QSqlDatabase db, const CashReceiptRow &row, QString *error);
 
 // The adapters' store routines end here: on success the new key; when the store fails the
-// card has still been charged, so the message is shown, the approval's data go to the log
-// (sensitive numbers masked) for staff to cancel it, and 0 is returned (no key to a missing row).
+// card has still been charged, so the approval's data and the words go to the log (sensitive
+// numbers masked) for staff to cancel it, with no box, and 0 is returned (no key to a missing row).
 int storeVanRow(ApprovalStore &store, VanRow &row, int cancelledKey);
 int storeCashReceiptRow(ApprovalStore &store, CashReceiptRow &row, int cancelledKey);

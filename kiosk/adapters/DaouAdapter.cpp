@@ -309,9 +309,8 @@ bool DaouAdapter::DAUVAN_SendProtocol(int kind)
         const QByteArray masked = ansi::bytes(ansi::padRight(maskSensitive(ansi::trim(ansi::text(number))), 23));
         logged = ansi::text(answer.left(numberPos - 1) + masked + answer.mid(numberPos - 1 + number.size()));
     }
+    // the answer is in the log only (also in the debug mode): never a box in the middle of a payment
     SetErrorLog(QStringLiteral("DAOU 응답(%1): ").arg(kind) + logged);
-    if (settings().bDebug == QLatin1String("1"))
-        DunmoMsg(logged, 2);
 
     const QString errCode = ansi::text(answer.left(4));
     if (errCode != QLatin1String("1000") && errCode != QLatin1String("2000")) {

@@ -690,8 +690,9 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
     const int pos = ctx.CurPosNO.trimmed().toInt(&posOk);
     if (!posOk) {
         const QString error = QStringLiteral("'%1' is not a valid floating point value").arg(ctx.CurPosNO);
-        SetErrorLog(QStringLiteral("KSNET 현금영수증 저장실패: ") + error);
-        DunmoMsg(error + QStringLiteral("\r오류로 저장하지못하였습니다"), 2);
+        // the receipt was issued and the payment goes on: the words to the log, no box
+        SetErrorLog(QStringLiteral("KSNET 현금영수증 저장실패: ") + error
+                    + QStringLiteral(" 오류로 저장하지못하였습니다"));
         return 0;
     }
     CashReceiptRow row;

@@ -557,8 +557,9 @@ bool SmartroAdapter::SmtSnd_TermComplete()
         if (found) {
             if (card)
                 showStatus(QStringLiteral("카드를 빼주시고 다시 결제하세요."));
+            // the refusal's words are the dialog's to show, no box waits for a touch
             m_message = QStringLiteral("응답에러코드 : ") + r.RcvCode + QLatin1Char('\r') + text;
-            DunmoMsg(m_message, 2);
+            SetErrorLog(m_message);
             if (!card)
                 pause(m_timing.pauseMs / 2);
         } else {
@@ -717,6 +718,7 @@ int SmartroAdapter::SmtDataSave_Cash(ApprovalStore &store, const AdapterContext 
                     .arg(row.INPUTDT, row.GRTM, row.APPRNO, r.RcvTradePrice, maskSensitive(row.CARDNO))
                     .arg(row.VanFee)
                     .arg(error));
-    DunmoMsg(error + QStringLiteral("\r현금내역을 저장하지못하였습니다"), 2);
+    // the payment goes on: the words to the log beside the engine's, no box waits for a touch
+    SetErrorLog(QStringLiteral("현금내역을 저장하지못하였습니다"));
     return 0;
 }

@@ -503,6 +503,8 @@ void CheckoutChange::tell(const QString &words)
 
 void CheckoutChange::printVoucher()
 {
+    // the customer's change: no box waits for a touch over it
+    const NoticesOnScreen onScreen(m_store.window());
     try {
         m_printouts.CashReturnReceipt();
         tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));

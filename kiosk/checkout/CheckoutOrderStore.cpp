@@ -66,8 +66,8 @@ bool CheckoutOrderStore::TableSave()
             m_window.say(TDM::storePausedText(), false);
             return false;
         }
-        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error, 2);
-        // the words stay on the bar once the box is gone, in place of a request to pay
+        // the words on the bar in place of a request to pay, the engine's only in the log
+        SetErrorLog(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + r.error);
         m_window.say(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR], true);
         return false;
     }
@@ -146,8 +146,12 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
     if (r.saved && r.noticeDue)
         sendOrderNotice();
     for (const QString &text : r.messages) {
-        // a box waits for a touch: a paid order's refused sale is tried again meanwhile
-        if (r.saved || boxOnRefusal)
+        // A saved sale never waits on a touch: what went wrong beside it is staff's, in the log. A
+        // box waits for a touch, so only staff's own sale shows a refusal in one; a paid order's
+        // refused sale is tried again meanwhile.
+        if (r.saved)
+            SetErrorLog(QStringLiteral("sale saved: ") + text);
+        else if (boxOnRefusal)
             DunmoMsg(text, 2);
         else
             SetErrorLog(QStringLiteral("sale not saved: ") + text);
@@ -177,7 +181,8 @@ void CheckoutOrderStore::dropOrder()
             m_window.say(TDM::storePausedText(), false);
             return;
         }
-        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] + error, 2);
+        // the engine's text is in the log above; the customer reads the words on the bar
+        m_window.say(lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR], true);
         return;
     }
     SetErrorLog(QStringLiteral("OrderDelete: open order %1 deleted").arg(m_order.record().ORDNO));

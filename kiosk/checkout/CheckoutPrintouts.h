@@ -28,6 +28,7 @@ public:
     // Papers staff print from their screen for a sale they settled: on paper only, never
     // through the customer's completion screen (the customer is gone).
     void setStaffPrinting(bool on) { m_staff = on; }
+    bool staffPrinting() const { return m_staff; }
 
     // Kitchen tickets, the customer's order ticket and the staff-call ticket.
     void KitPrn();

@@ -1,5 +1,7 @@
 #include "checkout/CheckoutScreen.h"
 
+#include "core/text/Message.h"
+
 IKioskDevices &CheckoutWindow::devices() const
 {
     static NullKioskDevices none;
@@ -36,4 +38,24 @@ void CheckoutWindow::hideOverlayIn(int ms) const
     m_coverUnplanned = false;
     if (m_window)
         m_window->hideOverlayIn(ms);
+}
+
+NoticesOnScreen::NoticesOnScreen(const CheckoutWindow &window)
+{
+    m_before = setNoticeOutlet({});
+    setNoticeOutlet([&window, before = m_before](const QString &text) {
+        if (before) {
+            before(text);
+            return;
+        }
+        // a notice written for a box reads with spaces on one line
+        const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+        window.coverWords(words);
+        window.say(words, true);
+    });
+}
+
+NoticesOnScreen::~NoticesOnScreen()
+{
+    setNoticeOutlet(m_before);
 }

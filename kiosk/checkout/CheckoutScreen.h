@@ -5,6 +5,7 @@
 #include "core/devices/InactivityWatchdog.h"
 
 #include <QPointer>
+#include <functional>
 #include <QWidget>
 
 // The ordering window as the checkout sees it: its message line, its cover and timers, and
@@ -56,6 +57,22 @@ public:
 private:
     QPointer<TCheckoutScreen> m_window;
     mutable bool m_coverUnplanned = false;
+};
+
+// While it lives, a notice shown in a box (a printer's trouble in printing/) opens none on a
+// customer's paid sale: after the log its words go on the cover and the message line (heard in
+// the barrier-free mode). Under an outlet already set (the start-up's), they go there. Staff's
+// own screens do not make one and keep their boxes.
+class NoticesOnScreen
+{
+public:
+    explicit NoticesOnScreen(const CheckoutWindow &window);
+    ~NoticesOnScreen();
+    NoticesOnScreen(const NoticesOnScreen &) = delete;
+    NoticesOnScreen &operator=(const NoticesOnScreen &) = delete;
+
+private:
+    std::function<void(const QString &)> m_before;
 };
 
 // What the pay paths use beside the window.

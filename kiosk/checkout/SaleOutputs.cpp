@@ -172,6 +172,11 @@ void SaleOutputRunner::run(const QStringList &names, QStringList done)
 {
     const qint64 mark = m_mark;
     QSqlDatabase db = m_store.database();
+    // A paid sale never waits on a touch: a printer's trouble is told on the screen, not in a box;
+    // staff printing the papers of a sale they settled read it in theirs.
+    std::optional<NoticesOnScreen> onScreen;
+    if (!m_printouts.staffPrinting())
+        onScreen.emplace(m_store.window());
     for (const QString &name : names) {
         if (done.contains(name))
             continue;

@@ -21,8 +21,11 @@ DeviceSendResult sendReceiptCopies(SerialDevices *port, const QStringList &lines
         total += r;
         if (r.ok())
             continue;
-        if (!r.error.isEmpty())
-            DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_RECEIPT_PRINT_ERROR] + r.error, 2);
+        if (!r.error.isEmpty()) {
+            // the port's text to the log only; the words are told
+            SetErrorLog(QStringLiteral("receipt printer: ") + r.error);
+            DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_RECEIPT_PRINT_ERROR], 2);
+        }
         break;
     }
     return total;

@@ -32,7 +32,9 @@ void sendMealTickets(SerialDevices *serial, const std::vector<MealTicket> &ticke
         for (int n = 1; n <= t.copies && portOpen(serial); ++n) {
             const DeviceSendResult r = serial->SendReceiptText(t.text);
             if (!r.ok()) {
-                DunmoMsg(kSendError + QString::number(n) + QLatin1Char(':') + r.error, 2);
+                // the port's text to the log only; the words are told
+                SetErrorLog(QStringLiteral("ticket printer: ") + r.error);
+                DunmoMsg(kSendError + QString::number(n), 2);
                 continue;
             }
             pause(delay);

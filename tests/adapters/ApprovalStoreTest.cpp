@@ -1,11 +1,14 @@
 #include "StandinFolder.h"
 
+#include "adapters/AdapterCommon.h"
 #include "adapters/NiceAdapter.h"
 #include "adapters/TavrinAdapter.h"
 #include "core/runtime/Clock.h"
+#include "core/text/Message.h"
 #include "support/TestDatabase.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,8 +126,8 @@ TEST_F(ApprovalStoreTest, CancellationOfAnUnknownRowStoresNothingAndIsLogged)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 1);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT STRS FROM VAN")).toString(), QString());
     const QString log = folder.todaysLog();
-    EXPECT_TRUE(log.contains(
-        QStringLiteral("승인자료 저장중 오류... \\r승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("승인자료 저장중 오류... 승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.")));
     EXPECT_TRUE(log.contains(QStringLiteral("PASSNO=30019999")));
 }
 
@@ -141,6 +144,51 @@ TEST_F(ApprovalStoreTest, FailedStoreReturnsNoKeyAndLogsTheApprovalMasked)
     EXPECT_TRUE(log.contains(QStringLiteral("PASSNO=30012345 TOTAMOUNT=000012000")));
     EXPECT_TRUE(log.contains(QStringLiteral("TRKDATA=************1234")));
     EXPECT_FALSE(log.contains(kCard));
+}
+
+// A row the store refuses while the customer pays: the card is charged and the payment goes on,
+// so nothing waits for a touch. The words and the engine's text go to the log with the
+// approval's facts, for staff; no box is opened.
+TEST_F(ApprovalStoreTest, RefusedRowOpensNoBoxAndLeavesWordsAndEngineTextInTheLog)
+{
+    const QString engine = QStringLiteral("Error reading data from the connection.");
+    const struct
+    {
+        const char *name;
+        std::function<int(ApprovalStore &)> store;
+        const char *words;
+        const char *facts;
+    } cases[] = {
+        {"card",
+         [](ApprovalStore &s) {
+             VanRow row;
+             row.TRS = QStringLiteral("CB"), row.PASSNO = QStringLiteral("77001234");
+             row.TOTAMOUNT = QStringLiteral("000009000");
+             return storeVanRow(s, row, 0);
+         },
+         "승인자료 저장중 오류... 승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다.",
+         "PASSNO=77001234 TOTAMOUNT=000009000"},
+        {"cash receipt",
+         [](ApprovalStore &s) {
+             CashReceiptRow row;
+             row.APPRGB = QStringLiteral("01"), row.APPRNO = QStringLiteral("55501234"), row.POINT = 5000;
+             return storeCashReceiptRow(s, row, 0);
+         },
+         "오류로 저장하지못하였습니다", "APPRNO=55501234 POINT=5000"},
+    };
+    for (const auto &c : cases) {
+        QStringList boxes;
+        setMessageListener([&](const QString &text) { boxes << text; });
+        vancommon::RejectingStore refusing(engine);
+        EXPECT_EQ(c.store(refusing), 0) << c.name;
+        setMessageListener({});
+        EXPECT_TRUE(boxes.isEmpty()) << c.name << ": " << boxes.join('|').toStdString();
+        const QString log = folder.todaysLog();
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.words))) << c.name;
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.facts))) << c.name;
+        EXPECT_TRUE(log.contains(engine)) << c.name;
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg"))) << c.name;
+    }
 }
 
 TEST_F(ApprovalStoreTest, CashReceiptApprovalAndCancellationWithNice)

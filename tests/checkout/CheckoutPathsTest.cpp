@@ -819,6 +819,115 @@ TEST_F(CheckoutPathsTest, ARefusalAfterTheChooserLeavesTheScreenUncovered)
     EXPECT_EQ(dialogs->calls.filter(QStringLiteral("cash")).size(), 0);
 }
 
+// The store refusing a write on the customer's path, with the store there: no box waits for a
+// touch. The words are on the message line and the engine's text only in the log; a sale the
+// store did save is finished without a touch, what failed beside it in the log.
+TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
+{
+    lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] = QStringLiteral("MSG2 ");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        QString line;   // the message line after it; empty: not looked at
+        int sales;      // sales stored after it
+        QString logged; // what the log keeps beside the engine's text
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the order refused at the card key", [&] {
+             failOn(QStringLiteral("HTABLE_SUB"), QStringLiteral("BEFORE INSERT"));
+             dialogs->pay = true;
+             co->imCREDITClick(w->imCREDIT);
+         }, QStringLiteral("MSG2 "), 0, QStringLiteral("MSG2 ")},
+        {"the given-up order not deleted", [&] {
+             ASSERT_TRUE(co->TableSave());
+             failOn(QStringLiteral("HTABLE_SUB"), QStringLiteral("BEFORE DELETE"));
+             co->OrderDelete();
+         }, QStringLiteral("MSG2 "), 0, QStringLiteral("주문자료삭제중 오류")},
+        {"a card sale saved, its kitchen monitor row refused", [&] {
+             settings().useKITmonitor = true;
+             failOn(QStringLiteral("HKITCHEN"), QStringLiteral("BEFORE INSERT"));
+             dialogs->pay = true;
+             co->imCREDITClick(w->imCREDIT);
+         }, QString(), 1, QStringLiteral("sale saved: ")},
+    };
+    // clang-format on
+    w->imCREDIT->setProperty("Tag", 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList boxes;
+        const qsizetype logged = folder.todaysLog().size();
+        setMessageListener([&](const QString &text) { boxes << text; });
+        c.act();
+        setMessageListener({});
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        if (!c.line.isEmpty()) {
+            EXPECT_EQ(w->lMSG->text(), c.line);
+            EXPECT_TRUE(customerSees(w->lMSG, 0));
+        }
+        EXPECT_EQ(sales(), c.sales);
+        // the message hook logs every box it answers
+        const QString log = folder.todaysLog().mid(logged);
+        EXPECT_TRUE(log.contains(c.logged)) << qPrintable(log);
+        EXPECT_TRUE(log.contains(QStringLiteral("refused by the test"))) << qPrintable(log);
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)"))) << qPrintable(log);
+        settings().useKITmonitor = false;
+        for (const char *t : {"HTABLE_SUB", "HKITCHEN"})
+            exec(QStringLiteral("DROP TRIGGER T_FAIL_%1").arg(QLatin1String(t)));
+        ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")));
+        if (cart->model.lines().empty())
+            addItem(1, 1);
+    }
+}
+
+// A printer's trouble after a paid sale: the sale is finished without a touch, the words are
+// on the message line (and the cover), no box is opened.
+TEST_F(CheckoutPathsTest, APrintersTroubleAfterAPaidSaleOpensNoBox)
+{
+    lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER] = QStringLiteral("MSG25 ");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> pay;
+        QString told;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no network printer for the kitchen, by card", [&] {
+             settings().useKitComm = true; // and no network printers on this kiosk
+             w->imCREDIT->setProperty("Tag", 2);
+             dialogs->pay = true;
+             co->imCREDITClick(w->imCREDIT);
+         }, QStringLiteral("프린터 서버와 연결되어있지않아 출력할 수 없습니다.")},
+        {"no receipt printer for the change voucher, by cash", [&] {
+             settings().useRecPrn = false;
+             server.addReply(QStringLiteral("$04"), "$04,8,1,3000,1000,0,0,1,\r\n"); // 1,000 of 3,000 paid
+             dialogs->cashIn = 11000;
+             co->imCASHClick(w->imCASH);
+         }, QStringLiteral("MSG25")},
+    };
+    // clang-format on
+    int sold = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList told;
+        const qsizetype logged = folder.todaysLog().size();
+        const auto bar = QObject::connect(w, &TfmMain::messageBarChanged, w, [&] { told << w->lMSG->text(); });
+        c.pay();
+        QObject::disconnect(bar);
+        // the message hook logs every box it answers
+        const QString log = folder.todaysLog().mid(logged);
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)"))) << qPrintable(log);
+        EXPECT_TRUE(log.contains(c.told)) << qPrintable(log);
+        EXPECT_TRUE(told.join('|').contains(c.told)) << told.join('|').toStdString();
+        EXPECT_EQ(sales(), ++sold);
+        settings().useKitComm = false;
+        settings().useRecPrn = true;
+        addItem(1, 1);
+    }
+}
+
 TEST_F(CheckoutPathsTest, CardSaleAndItsCancelAndAnUnsavedCardSale)
 {
     w->imCREDIT->setProperty("Tag", 2);

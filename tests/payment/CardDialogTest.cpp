@@ -253,6 +253,48 @@ TEST_F(PaymentDialogFixture, FirstDataRequestNotDelivered)
     EXPECT_EQ(finished.first().first().toInt(), 2);
 }
 
+// A network's client that cannot ready, start or take the request during a sale: nothing is
+// charged, its words are on the card dialog's line, and no box waits for a touch.
+TEST_F(PaymentDialogFixture, AClientsTroubleDuringASaleIsSaidOnTheDialogWithNoBox)
+{
+    folder.write(QStringLiteral("Servers.ini"), "[KIOSK]\r\nSmartroPauseMs=0\r\n");
+    ReadServersIni(); // as the kiosk reads it at start
+    const struct
+    {
+        const char *name;
+        int VANGB;
+        QList<StandinProgramFolder::Line> script;
+        QString line;
+    } cases[] = {
+        {"FIRST DATA gives no transaction id", 2, {{1, "MkTranId=-2\n"}}, QStringLiteral("초기상태아님")},
+        {"FIRST DATA cannot start the request",
+         2,
+         {{1, "Init=-1\n"}},
+         QStringLiteral("결제요청 전달실패(Init) - 결제가 진행되지 않았습니다.")},
+        {"Smartro cannot read the card",
+         11,
+         {{7, smartroApproval(QStringLiteral("0102"), QString(), QStringLiteral("12000"), QStringLiteral("FE"))}},
+         QStringLiteral("응답에러코드 : FE\r카드 인식 실패 (IC, MS 모두 실패)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().VANGB = c.VANGB;
+        folder.scriptFor(c.VANGB, c.script);
+        if (c.VANGB == 2)
+            ASSERT_TRUE(VanClientStartUp(2));
+        const qsizetype logged = folder.todaysLog().size();
+        TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
+        saleFields(dialog, 12000);
+        EXPECT_EQ(runUntilSettled(dialog), -1);
+        // every box is logged by the message hook ("DunmoMsg(test)"), or as missing its dialog
+        const QString log = folder.todaysLog().mid(logged);
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg"))) << log.toStdString();
+        EXPECT_EQ(dialog.lMSG->text(), c.line);
+        EXPECT_TRUE(customerSees(dialog.lMSG));
+        EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM VAN")).toInt(), 0);
+    }
+}
+
 // A message error of FIRST DATA's (it may be the network's reply) is no refusal: the dialog stays
 // open saying staff must check it, and the charge waits for them.
 TEST_F(PaymentDialogFixture, FirstDataMessageErrorIsOfUnknownOutcome)

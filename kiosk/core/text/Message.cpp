@@ -2,6 +2,8 @@
 
 #include "core/runtime/Log.h"
 
+#include <utility>
+
 namespace {
 MessageScreens &messageScreens()
 {
@@ -28,9 +30,9 @@ std::function<void(const QString &)> g_messageListener;
 std::function<void(const QString &)> g_noticeOutlet;
 } // namespace
 
-void setNoticeOutlet(std::function<void(const QString &)> outlet)
+std::function<void(const QString &)> setNoticeOutlet(std::function<void(const QString &)> outlet)
 {
-    g_noticeOutlet = std::move(outlet);
+    return std::exchange(g_noticeOutlet, std::move(outlet));
 }
 
 void setMessageListener(std::function<void(const QString &)> listener)

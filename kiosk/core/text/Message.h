@@ -31,7 +31,8 @@ void setMessageScreens(MessageScreens screens);
 // While an outlet is set, a notice (DunmoMsg in style 2, plainNotice) shows no box: after the log
 // its text goes to the outlet, which says it where a pass that runs unattended (the start-up)
 // puts its words, and DunmoMsg answers "mrOK". A question (style 1) is a box still. Empty: none.
-void setNoticeOutlet(std::function<void(const QString &)> outlet);
+// Returns the outlet it replaces, for a pass that sets one of its own to put back.
+std::function<void(const QString &)> setNoticeOutlet(std::function<void(const QString &)> outlet);
 
 // Told the text of every message box (DunmoMsg, plainNotice, plainMessageBox) before it shows,
 // the test hook's boxes included: the barrier-free mode speaks them. Empty: nobody listens.

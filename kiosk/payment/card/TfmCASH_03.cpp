@@ -5,11 +5,14 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Paths.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
 #include "core/devices/SoundPlayer.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "core/devices/VoicePrompt.h"
 
 #include <QMovie>
+#include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -112,6 +115,23 @@ void TfmCASH_03::startApproval()
     if (m_run || !hasVanNetwork(settings().VANGB))
         return;
     const VanDialogRules &rules = dialogRulesFor(settings().VANGB);
+    // A notice of the network's client during the customer's receipt goes on this dialog's line
+    // (from whichever thread the client calls): no box waits for a touch in the middle of a
+    // payment. Staff's cancel keeps its boxes.
+    std::function<void(const QString &)> before;
+    if (!CancelGb)
+        before = setNoticeOutlet([self = QPointer<TfmCASH_03>(this)](const QString &text) {
+            const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+            if (self)
+                QMetaObject::invokeMethod(self.data(), [self, words] {
+                    if (self)
+                        self->lMSG->setText(words);
+                });
+        });
+    const auto restore = qScopeGuard([&] {
+        if (!CancelGb)
+            setNoticeOutlet(before);
+    });
     m_run = std::make_unique<VanPaymentRun>(adapterContextFromSettings(), m_db, m_order.record(),
                                             CancelGb ? OpenOrderRef{} : Order);
     VanAdapter *adapter = m_run->adapter();
@@ -159,7 +179,7 @@ void TfmCASH_03::finishRun(const VanRunResult &r)
         play(rules.saysCashApproved && !CancelGb ? Voice::CashApproved : Voice::CardApproved);
         done(1);
         return;
-    case VanRunState::NoTransactionId: break; // the adapter's message box said why; the line keeps its text
+    case VanRunState::NoTransactionId: break; // the client's notice said why on the line, which keeps it
     case VanRunState::NotDelivered:
         raise();
         lMSG->setText(r.message);

@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMovie>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 #include <map>
 
@@ -313,6 +314,15 @@ void TfmCREDIT_01::startApproval()
     if (m_started || bVorla || !hasVanNetwork(settings().VANGB))
         return;
     m_started = true;
+    // A notice of the network's client during a sale goes on this dialog's line: no box waits for
+    // a touch in the middle of a payment. Staff's cancel from the sales list keeps its boxes.
+    std::function<void(const QString &)> before;
+    if (!CancelGB)
+        before = setNoticeOutlet([this](const QString &text) { noteFromClient(text); });
+    const auto restore = qScopeGuard([&] {
+        if (!CancelGB)
+            setNoticeOutlet(before);
+    });
     const AdapterContext ctx = adapterContextFromSettings();
     m_run = std::make_unique<VanPaymentRun>(ctx, m_db, m_order.record(), CancelGB ? OpenOrderRef{} : Order);
     if (!m_run->adapter())
@@ -341,10 +351,28 @@ void TfmCREDIT_01::startApproval()
     finishRun(result);
 }
 
+void TfmCREDIT_01::noteFromClient(const QString &text)
+{
+    // a notice written for a box reads with spaces on one line
+    const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+    {
+        QMutexLocker lock(&m_noticeLock);
+        m_notice = words;
+    }
+    QMetaObject::invokeMethod(this, [self = QPointer<TfmCREDIT_01>(this), words] {
+        if (self)
+            self->SetMSG(words, false);
+    });
+}
+
 // The run's own words, as the customer of the language on view reads them (a network's
-// refusal text stays as the network wrote it).
+// refusal text stays as the network wrote it). Without any, the client's last notice says why.
 QString TfmCREDIT_01::customerWords(const QString &message) const
 {
+    if (message.trimmed().isEmpty()) {
+        QMutexLocker lock(&m_noticeLock);
+        return m_notice;
+    }
     const QByteArray m = message.toUtf8();
     if (m == kChargePending)
         return paymentoutcome::waitsForStaff();

@@ -6,6 +6,7 @@
 #include "payment/card/VanPaymentRun.h"
 
 #include <QDialog>
+#include <QMutex>
 #include <QPointer>
 #include <QSqlDatabase>
 #include <QTimer>
@@ -83,6 +84,9 @@ private:
     void finishRun(const VanRunResult &r);
     void finishSale(const VanRunResult &r);
     QString customerWords(const QString &message) const;
+    // A notice of the network's client during a sale (any thread): on the dialog's line, kept
+    // for the end when the run brings no words of its own.
+    void noteFromClient(const QString &text);
     void showEnd(const QString &cover, const QString &line, bool mayStand);
     void openSignPad();
     void showAnimation(const QString &picture);
@@ -97,6 +101,8 @@ private:
     QString m_coverWords; // what the cover over the keypad asks while the card is awaited
     bool m_cancelRequested = false;
     bool m_started = false;
+    mutable QMutex m_noticeLock;
+    QString m_notice; // the client's last notice during this sale, one line
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
