@@ -93,15 +93,12 @@ public:
     std::function<void()> highlightReset;
 
     TfmLoad *splash() const { return m_splash; }
-<<<<<<< HEAD
     // What the start-up has to tell (the day not open, the cash link down), in the language on
     // view: shown on the splash as it comes and on the order screen's line once that is up.
     QStringList startWords;
-=======
     // After the start-up pass: the customer of a payment held on disk, told aloud while the
     // store was awaited, hears that the order is saved once nothing of it is held any more.
     void tellHeldPaymentSaved();
->>>>>>> h88voice
 
 private:
     bool openStore();
