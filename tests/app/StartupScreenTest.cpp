@@ -27,6 +27,34 @@ quint16 closedPort()
     return probe.serverPort();
 }
 
+// The program folder names a store on a port nobody listens on.
+void pointAtClosedStore(TestProgramFolder &folder)
+{
+    folder.write(QStringLiteral("Servers.ini"),
+                 QStringLiteral("[POS]\r\nAddress=127.0.0.1/%1\r\nDBPATH=%2database/\r\n")
+                     .arg(closedPort())
+                     .arg(folder.path())
+                     .toUtf8());
+}
+
+// A customer paid 10,000 by one note before the kiosk was killed: the count is on the kiosk's disk.
+bool holdOneTenThousandNote(TestProgramFolder &folder)
+{
+    CashLogRow notes;
+    notes.ORDNO = QStringLiteral("20240315123400");
+    notes.INPUTDT = QStringLiteral("20240315123410");
+    notes.INPUT_10000 = 1;
+    return HeldNoteCounts(folder.file(QStringLiteral("held-note-counts"))).holdCount(notes, 8);
+}
+
+// The start-up tries the store every 300 ms and gives up after waitMs.
+void shortenWaits(TKioskStartup &startup, int waitMs)
+{
+    startup.storeWaitMs = waitMs;
+    startup.storeRetryMs = 300;
+    startup.storeBoxWaitMs = 500;
+}
+
 } // namespace
 
 // While it waits, the screen in front says in words that the store is being reached and which
@@ -34,16 +62,10 @@ quint16 closedPort()
 TEST(StartupScreenTest, WaitScreenSaysTheStoreIsBeingReachedWithItsAttempt)
 {
     TestProgramFolder folder;
-    folder.write(QStringLiteral("Servers.ini"),
-                 QStringLiteral("[POS]\r\nAddress=127.0.0.1/%1\r\nDBPATH=%2database/\r\n")
-                     .arg(closedPort())
-                     .arg(folder.path())
-                     .toUtf8());
+    pointAtClosedStore(folder);
     TDM dm;
     TKioskStartup startup(dm);
-    startup.storeWaitMs = 3000;
-    startup.storeRetryMs = 300;
-    startup.storeBoxWaitMs = 500;
+    shortenWaits(startup, 3000);
 
     QStringList seen;
     QTimer look;
@@ -79,21 +101,11 @@ TEST(StartupScreenTest, WaitScreenSaysTheStoreIsBeingReachedWithItsAttempt)
 TEST(StartupScreenTest, APaidCustomerReadsTheWholeWaitScreen)
 {
     TestProgramFolder folder;
-    folder.write(QStringLiteral("Servers.ini"),
-                 QStringLiteral("[POS]\r\nAddress=127.0.0.1/%1\r\nDBPATH=%2database/\r\n")
-                     .arg(closedPort())
-                     .arg(folder.path())
-                     .toUtf8());
-    CashLogRow notes;
-    notes.ORDNO = QStringLiteral("20240315123400");
-    notes.INPUTDT = QStringLiteral("20240315123410");
-    notes.INPUT_10000 = 1;
-    ASSERT_TRUE(HeldNoteCounts(folder.file(QStringLiteral("held-note-counts"))).holdCount(notes, 8));
+    pointAtClosedStore(folder);
+    ASSERT_TRUE(holdOneTenThousandNote(folder));
     TDM dm;
     TKioskStartup startup(dm);
-    startup.storeWaitMs = 1500;
-    startup.storeRetryMs = 300;
-    startup.storeBoxWaitMs = 500;
+    shortenWaits(startup, 1500);
 
     QStringList paid, cut;
     QTimer look;
@@ -136,11 +148,7 @@ TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TestProgramFolder folder;
-        folder.write(QStringLiteral("Servers.ini"),
-                     QStringLiteral("[POS]\r\nAddress=127.0.0.1/%1\r\nDBPATH=%2database/\r\n")
-                         .arg(closedPort())
-                         .arg(folder.path())
-                         .toUtf8());
+        pointAtClosedStore(folder);
         HeardVoice voice;
         if (const QString why = voice.start(); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
@@ -148,12 +156,8 @@ TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
         // the customer's screen as the payment was held: English, the barrier-free mode on
         kioskSettings().CURRENT_LANGUAGE = 1;
         heldscreen::setSpoken(true);
-        CashLogRow notes;
-        notes.ORDNO = QStringLiteral("20240315123400");
-        notes.INPUTDT = QStringLiteral("20240315123410");
-        notes.INPUT_10000 = 1;
         const QString held = folder.file(QStringLiteral("held-note-counts"));
-        ASSERT_TRUE(HeldNoteCounts(held).holdCount(notes, 8));
+        ASSERT_TRUE(holdOneTenThousandNote(folder));
         // the kiosk starts again as any start does: Korean, the mode off
         kioskSettings().CURRENT_LANGUAGE = 0;
         heldscreen::setSpoken(false);
@@ -163,9 +167,7 @@ TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
 
         TDM dm;
         TKioskStartup startup(dm);
-        startup.storeWaitMs = 4000;
-        startup.storeRetryMs = 300;
-        startup.storeBoxWaitMs = 500;
+        shortenWaits(startup, 4000);
         startup.storeSayAgainMs = 300;
         QStringList seen;
         QTimer look;
