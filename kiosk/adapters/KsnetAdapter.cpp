@@ -502,7 +502,11 @@ bool KsnetAdapter::SendProtocol()
     const int length = int(text.size());
     const KsnetClient::ApprovalFn fn = client.KSCATApproval;
     QThread *thread = QThread::create([call, fn, length] {
-        call->result = fn(call->answer.data(), "127.0.0.1", kAgentPort, call->request.data(), length, 0);
+        // Given up before the thread got to the library (a busy machine can take longer than the
+        // time limit to start it): nothing goes out, and the agent never sees an abort it would
+        // take for a call not begun.
+        if (!call->aborted)
+            call->result = fn(call->answer.data(), "127.0.0.1", kAgentPort, call->request.data(), length, 0);
         call->done = true;
     });
     call->thread = thread;

@@ -215,7 +215,16 @@ HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArr
     } else {
         const QByteArray rest = reply->readAll(); // whatever readyRead did not see
         receivedCount += rest.size();
-        if (tooBig(receivedCount)) {
+        // The bytes as they came on the wire: Qt's own decompression counts the inflated ones.
+        const QByteArray wireEncoding = result.header("Content-Encoding").trimmed().toLower();
+        const bool countedOnWire = wireEncoding.isEmpty() || wireEncoding == "identity" || m_kind == Kind::Touching;
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (countedOnWire && announced.isValid() && receivedCount < announced.toLongLong()) {
+            // The peer closed before the whole body came (on a busy machine Qt may end such a
+            // reply without an error): a part of an answer is no answer.
+            result.errorText =
+                QStringLiteral("reply cut at %1 of %2 bytes").arg(receivedCount).arg(announced.toLongLong());
+        } else if (tooBig(receivedCount)) {
             result.outcome = HttpOutcome::BadReply;
             result.errorText = QStringLiteral("reply larger than %1 bytes").arg(maxBytes);
         } else if (sink) {

@@ -242,7 +242,7 @@ TEST_F(KsnetTest, AbortOrTimeLimitEndsAPendingCall)
     EXPECT_TRUE(ks.UnLoadDll());
 }
 
-// A call aborted (the time limit here, the cancel button alike) ends by what the agent had said
+// A call aborted (the cancel button here, the time limit alike) ends by what the agent had said
 // of it: asking for the card (1325) and nothing more, nothing went out; once it read the card
 // (1329), asked the network (1332, 1333) or asked for the signature (1365), the request may
 // stand at the network: no word, never "not sent".
@@ -257,13 +257,35 @@ TEST_F(KsnetTest, AnAbortedCallEndsByTheAgentsLastWord)
         {"1325,1332,hold", VanEnd::NoWord}, {"1325,1333,hold", VanEnd::NoWord}, {"1325,1365,hold", VanEnd::NoWord},
     };
     client.setAbortGrace(int(kWaitLimit.count()));
-    client.setCallTimeLimit(200);
+    client.setCallTimeLimit(int(kWaitLimit.count()));
+    const QString calls = folder.file(QStringLiteral("libksnetcomm.run"));
+    auto callsMade = [&calls] {
+        QFile f(calls);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().count("KSCATApproval ") : 0;
+    };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cues);
         for (int n = 1; folder.hasRequest(Standins2::kKsnet, n); ++n)
             QFile::remove(folder.file(QStringLiteral("libksnetcomm.request.%1").arg(n)));
         folder.script(Standins2::kKsnet, {{1, ksAnswer(QStringLiteral("0000"), Standins2::kCard)}});
         folder.write(QStringLiteral("libksnetcomm.cues"), QByteArray(c.cues) + '\n');
+        // The call is given up once it is in the agent and the agent has said all it will: the
+        // cancel button at that moment, whatever the machine's pace.
+        const qsizetype words = QByteArray(c.cues).count(',');
+        const qsizetype before = callsMade();
+        int heard = 0;
+        QObject listening; // the agent outlives this case: the connection ends with it
+        QObject::connect(ks.agent(), &KsnetAgent::agentMessage, &listening,
+                         [&](int, int, const QString &) { ++heard; });
+        QTimer giveUp;
+        giveUp.setInterval(5);
+        QObject::connect(&giveUp, &QTimer::timeout, [&] {
+            if (heard == words && callsMade() > before) {
+                giveUp.stop();
+                client.AbortPending();
+            }
+        });
+        giveUp.start();
         EXPECT_FALSE(run(Standins2::request(kCardApproval)));
         EXPECT_EQ(ks.lastEnd(kCardApproval), c.end);
         EXPECT_EQ(ks.verdict(kCardApproval).end, c.end);
