@@ -24,6 +24,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTextDocumentFragment>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -1047,6 +1048,17 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
     }
     case QEvent::KeyRelease:
         return m_state.on && m_keys.action(static_cast<QKeyEvent *>(e)->key()) != AccessAction::None;
+    case QEvent::WindowActivate: {
+        // On a busy machine a window can come to the front after the turn its show asked for:
+        // one not yet met is met once it is in front.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (m_state.on && w && w->isWindow() && w != m_frame && !w->property("accessAnnounced").toBool())
+            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+                if (m_state.on && w && w == currentWindow() && !w->property("accessAnnounced").toBool())
+                    refocus(true);
+            });
+        break;
+    }
     case QEvent::Show:
     case QEvent::Hide: {
         auto *w = qobject_cast<QWidget *>(watched);

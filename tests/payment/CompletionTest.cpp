@@ -14,6 +14,7 @@
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "payment/TfmCOMPLETE_01.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFrame>
@@ -358,6 +359,40 @@ TEST_F(Completion, ByKeysTheWaitStartsOnceTheWordsWereSaid)
     pointTimers().completeHeardLimitMs = 300;
     auto stuck = open(0);
     EXPECT_TRUE(waitUntil([&] { return !stuck->isVisible(); }));
+}
+
+// On a busy machine the screen can come to the front only after its show was handled: a
+// customer on the keys hears it once it is in front, not never.
+TEST_F(Completion, ByKeysAScreenThatComesToTheFrontLateIsSaid)
+{
+    settings().PointGB = PointService::Touching;
+    accessSettings().Use = true;
+    auto held = std::make_unique<HeldVoice>();
+    HeldVoice *voice = held.get();
+    accessMode().setSpeaker(std::move(held));
+    accessMode().attach(nullptr, nullptr, {});
+    accessMode().enter();
+    const auto off = qScopeGuard([] {
+        accessMode().leave();
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
+    });
+    // what was in front when the screen was shown keeps the front for a while
+    QWidget before;
+    before.resize(200, 200);
+    before.show();
+    before.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &before; }));
+    auto d = std::make_unique<TfmCOMPLETE_01>(order, services(), &devices);
+    d->show();
+    before.activateWindow();
+    // the show's own turn has passed: the window in front then was met in its place
+    ASSERT_TRUE(waitUntil([&] { return before.property("accessAnnounced").toBool(); }));
+    ASSERT_FALSE(d->property("accessAnnounced").toBool());
+    d->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return d->property("accessAnnounced").toBool(); }));
+    EXPECT_EQ(voice->lines.filter(QStringLiteral("주문 완료")).size(), 1)
+        << voice->lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(accessMode().focused(), d->Digit[1]);
 }
 
 TEST_F(Completion, OrderNumberLine)
