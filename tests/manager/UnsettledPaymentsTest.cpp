@@ -601,6 +601,12 @@ TEST_F(PaymentChecksTest, WhatAnAnswerSaidIsToldNeverNoAnswer)
          "VAN4",
          "why=no answer, nor to its reversal;reversal=asked",
          {u("그 취소에도 답이 없었습니다")}},
+        {"an approval whose number is spoilt",
+         Kind::Card,
+         "VAN6",
+         "why=approval number longer than 12 characters",
+         {u("KIS의 답은 승인이었으나 승인번호가 12자보다 길어 (손상된 답) 저장하지 않았습니다"),
+          u("실제로 승인되었는지, 어떤 승인번호인지 모릅니다")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
