@@ -10,6 +10,8 @@ VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QStri
     v.amount = readAnsweredAmount(amount);
     if (v.approvalNo.isEmpty())
         v.why = QStringLiteral("approved without an approval number");
+    else if (v.approvalNo.size() > kApprovalNoWidth)
+        v.why = QStringLiteral("approval number longer than %1 characters").arg(kApprovalNoWidth);
     else if (v.amount.said && !v.amount.readable)
         v.why = QStringLiteral("approved amount not readable");
     if (!v.why.isEmpty())

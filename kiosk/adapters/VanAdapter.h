@@ -38,10 +38,14 @@ struct VanVerdict
 };
 
 // The rules every network's answer shares, after its own code (read trimmed) gave `networkEnd`:
-// an approval without an approval number, or naming an amount that cannot be read (garbled,
-// negative, beyond 15 digits), is no word: nothing can be stored or cancelled by it, and what
-// was charged is not known.
+// an approval without an approval number, with one longer than kApprovalNoWidth, or naming an
+// amount that cannot be read (garbled, negative, beyond 15 digits), is no word: nothing can be
+// stored or cancelled by it, and what was charged is not known.
 VanVerdict readVerdict(VanEnd networkEnd, const QString &approvalNo, const QString &amount);
+
+// The approval number as the approval row keeps it and every network's cancellation sends it
+// back: a longer one is a spoilt answer, never a number the network could cancel by.
+constexpr int kApprovalNoWidth = 12;
 
 // What a run wants done with the late answer of a call given up at its time limit, kept with
 // that call (the run and its adapter may be long gone when it comes): the row a late

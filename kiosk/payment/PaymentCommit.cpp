@@ -193,18 +193,22 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
         intent);
 }
 
-qint64 storedApprovalRow(QSqlDatabase db, const QString &posNo, const QString &approvalNo, bool vorla)
+qint64 storedApprovalRow(QSqlDatabase db, const ChargeName &charge)
 {
-    const QString no = approvalNo.trimmed();
-    if (no.isEmpty())
+    const QString no = charge.approvalNo.trimmed();
+    const QString date = charge.date.trimmed().left(8);
+    if (no.isEmpty() || date.size() != 8)
         return 0;
     QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE TRS = 'CB' AND TRIM(PASSNO) = ? AND TRIM(CR) = ? AND ")
-        + (vorla ? QStringLiteral("COALESCE(RCVCOD, '') = 'TONG'") : QStringLiteral("COALESCE(RCVCOD, '') <> 'TONG'"))
-        + QStringLiteral(" ORDER BY ISEQ"));
+    q.prepare(QStringLiteral("SELECT FIRST 1 ISEQ FROM VAN WHERE TRS = 'CB' AND TRIM(PASSNO) = ? AND TRIM(CR) = ? "
+                             "AND TRIM(COALESCE(TERMNO, '')) = ? AND LEFT(TRIM(COALESCE(CUSTNO, '')), 8) = ? AND ")
+              + (charge.vorla ? QStringLiteral("COALESCE(RCVCOD, '') = 'TONG'")
+                              : QStringLiteral("COALESCE(RCVCOD, '') <> 'TONG'"))
+              + QStringLiteral(" ORDER BY ISEQ"));
     q.addBindValue(no);
-    q.addBindValue(posNo.trimmed());
+    q.addBindValue(charge.posNo.trimmed());
+    q.addBindValue(charge.terminal.trimmed());
+    q.addBindValue(date);
     if (!q.exec())
         return -1;
     return q.next() ? q.value(0).toLongLong() : 0;

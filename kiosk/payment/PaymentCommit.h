@@ -55,7 +55,17 @@ qint64 commitVanPayment(QSqlDatabase db, const OpenOrderRef &order, VanAdapter &
                         const AdapterContext &ctx, int cancelledKey = 0, qint64 intent = 0, qint64 asked = -1,
                         ApprovalHold *hold = nullptr);
 
-// The approval row (VAN, TRS "CB") stored for POS `posNo` under `approvalNo`, of a card network
-// (`vorla` false) or of Vorla: its key, 0 when there is none, -1 when it cannot be read. One
-// approval is stored once, whoever books it.
-qint64 storedApprovalRow(QSqlDatabase db, const QString &posNo, const QString &approvalNo, bool vorla);
+// What names one charge: the kiosk (its POS number), the approval number, the terminal id it was
+// asked at (each network gives its own; a Vorla payment names none), its approval date
+// "YYYYMMDD", and whether it is a Vorla payment. Approval numbers recur across networks and days.
+struct ChargeName
+{
+    QString posNo, approvalNo, terminal, date;
+    bool vorla = false;
+};
+
+// The approval row (VAN, TRS "CB") stored for `charge`: its key, 0 when there is none (or the
+// charge names no number or date), -1 when it cannot be read. One approval is stored once,
+// whoever books it; a row of the same number at another network or on another day is another
+// charge.
+qint64 storedApprovalRow(QSqlDatabase db, const ChargeName &charge);

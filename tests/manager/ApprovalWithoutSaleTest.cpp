@@ -386,9 +386,10 @@ TEST_F(ApprovalWithoutSale, VorlaAndPrepaidSayWhatStaffMustDo)
     }
 }
 
-// Staff type an approval number the kiosk has stored already for another payment: nothing is
-// booked, no second row of that number is written and the charge stays on their list. Fails
-// where staff's approval books that row for this charge too (one approval counted twice).
+// Staff type an approval number the kiosk has stored already for another payment at this
+// network's terminal that day (the same charge): nothing is booked, no second row of that number
+// is written and the charge stays on their list. Fails where staff's approval books that row
+// for this charge too (one approval counted twice).
 TEST_F(ApprovalWithoutSale, ANumberStoredForAnotherPaymentIsNotBookedAgain)
 {
     const struct
@@ -407,8 +408,9 @@ TEST_F(ApprovalWithoutSale, ANumberStoredForAnotherPaymentIsNotBookedAgain)
         ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM VAN")));
         ASSERT_TRUE(store.exec(QStringLiteral("DELETE FROM PAY_INTENT WHERE ID <> ?"), {charge}));
         ASSERT_TRUE(
-            store.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, PASSNO, TOTAMOUNT, SALEDATE, CR, RCVCOD) "
-                                      "VALUES (500, 'CB', '30012345', '000012000', '20240629180000', '1', '')")));
+            store.exec(QStringLiteral("INSERT INTO VAN (ISEQ, TRS, TERMNO, CUSTNO, PASSNO, TOTAMOUNT, SALEDATE, CR, "
+                                      "RCVCOD) VALUES (500, 'CB', 'T1', '20240630', '30012345', '000012000', "
+                                      "'20240630095950', '1', '')")));
         if (*c.taken) {
             ASSERT_TRUE(store.exec(QString::fromLatin1(c.taken)));
         } else {

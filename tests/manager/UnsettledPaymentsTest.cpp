@@ -5,6 +5,7 @@
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
 
+#include "adapters/ApprovalRows.h"
 #include "adapters/VanNetworks.h"
 #include "core/store/OrderRecord.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -160,6 +161,88 @@ TEST_P(Decisions, EachDecisionWritesItsRowsWithTheSettlementOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Staff, Decisions, ::testing::ValuesIn(kDecisions),
+                         [](const auto &info) { return caseName(info.param.name); });
+
+// Staff book a card record with the approval number the network gave; a row of that number is
+// already stored. Approval numbers recur across networks and days: only the row of this very
+// charge (this network's terminal, its day) or the row the record itself names is booked as it
+// stands; any other stays the charge it is, and the record gets a row of its own.
+struct SameNumberCase
+{
+    const char *name;
+    const char *terminal; // of the stored row
+    const char *date;     // its approval date
+    bool vorla;           // a Vorla payment's row
+    bool named;           // the record names that row (a late approval stored on it)
+    bool booked;          // that row is the one booked
+};
+
+void PrintTo(const SameNumberCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+struct SameNumber
+    : PaymentChecksTest
+    , ::testing::WithParamInterface<SameNumberCase>
+{
+};
+
+TEST_P(SameNumber, StaffBookOnlyTheRowOfThatCharge)
+{
+    const SameNumberCase &c = GetParam();
+    VanRow row;
+    row.TRS = QStringLiteral("CB");
+    row.TERMNO = QString::fromUtf8(c.terminal);
+    row.CustNo = QString::fromUtf8(c.date);
+    row.SALEDATE = row.CustNo + QStringLiteral("100100");
+    row.PASSNO = QStringLiteral("30012345");
+    row.RCVCOD = c.vorla ? QStringLiteral("TONG") : QString();
+    row.TOTAMOUNT = QStringLiteral("000012000");
+    row.ETX = QStringLiteral("00");
+    row.CR = QStringLiteral("1");
+    QString error;
+    ASSERT_TRUE(SqlApprovalStore(store.db()).saveVan(row, 0, &error)) << error.toStdString();
+
+    payintent::Intent i = payintent::forOrder(order17, Kind::Card, 1, 12000, QStringLiteral("VAN1"),
+                                              QStringLiteral("request=approval;terminal=KS00001;months=0"));
+    i.state = payintent::State::Staff;
+    if (c.named)
+        i.rowKey = row.ISEQ;
+    const qint64 id = payintent::open(store.db(), i);
+    ASSERT_GT(id, 0);
+    const paychecks::Outcome out = paychecks::decide(store.db(), payintent::byId(store.db(), id), Decision::Approved,
+                                                     QStringLiteral("30012345"), QStringLiteral("2024-06-30 10:01"));
+    ASSERT_TRUE(out.ok) << out.text.toStdString();
+    const qint64 paidBy = store.scalar(QStringLiteral("SELECT CARDSEQ FROM HTABLE_SUB")).toLongLong();
+    EXPECT_EQ(paidBy, out.rowKey);
+    const QStringList rows = store.rows(QStringLiteral("SELECT ISEQ FROM VAN WHERE PASSNO = '30012345'"));
+    if (c.booked) {
+        EXPECT_EQ(paidBy, row.ISEQ);
+        EXPECT_EQ(rows.size(), 1);
+    } else {
+        // the charge of the other network or day is left as it was, for its own record
+        EXPECT_NE(paidBy, row.ISEQ);
+        EXPECT_EQ(rows.size(), 2);
+        EXPECT_EQ(store.rows(QStringLiteral("SELECT TRIM(TERMNO), TRIM(CUSTNO), TRIM(COALESCE(RCVCOD, '')) FROM VAN "
+                                            "WHERE ISEQ = ?"),
+                             {paidBy}),
+                  QStringList{QStringLiteral("KS00001|20240630|")});
+    }
+}
+
+// clang-format off
+const SameNumberCase kSameNumbers[] = {
+    {"this network this day", "KS00001", "20240630", false, false, true},
+    {"another network's terminal", "NI77777", "20240630", false, false, false},
+    {"this network another day", "KS00001", "20240629", false, false, false},
+    {"a Vorla payment", "", "20240630", true, false, false},
+    // a late approval the kiosk stored on the record: its row, whatever terminal its answer named
+    {"the record's own row", "SMT0001", "20240630", false, true, true},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Staff, SameNumber, ::testing::ValuesIn(kSameNumbers),
                          [](const auto &info) { return caseName(info.param.name); });
 
 // The words staff read on the screen: shown, readable, in Korean sentences. A raw stamp, a
@@ -518,6 +601,12 @@ TEST_F(PaymentChecksTest, WhatAnAnswerSaidIsToldNeverNoAnswer)
          "VAN4",
          "why=no answer, nor to its reversal;reversal=asked",
          {u("그 취소에도 답이 없었습니다")}},
+        {"an approval whose number is spoilt",
+         Kind::Card,
+         "VAN6",
+         "why=approval number longer than 12 characters",
+         {u("KIS의 답은 승인이었으나 승인번호가 12자보다 길어 (손상된 답) 저장하지 않았습니다"),
+          u("실제로 승인되었는지, 어떤 승인번호인지 모릅니다")}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

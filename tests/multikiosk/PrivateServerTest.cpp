@@ -1,11 +1,16 @@
 #include "adapters/ApprovalRows.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/DataModule.h"
 #include "core/store/Database.h"
 #include "core/store/Numbering.h"
+#include "core/store/PosLease.h"
 #include "core/settings/Settings.h"
 #include "support/FirebirdServer.h"
+#include "support/StoreOnServer.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
+#include "support/TestWaitClock.h"
+#include "support/WaitUntil.h"
 #include "core/store/StoreTransaction.h"
 
 #include <QFileInfo>
@@ -207,6 +212,76 @@ TEST_F(PrivateServerTest, ServerStoppedMidTransactionLosesNothingCommittedAndCom
     VanRow next;
     ASSERT_TRUE(after.saveVan(next, 0, &error)) << error.toStdString();
     EXPECT_NE(next.ISEQ, first.ISEQ);
+}
+
+// A kiosk whose store server stopped past the bound holds its POS number again as soon as its
+// data module finds the store answering, and renews it at its turn on a new connection when the
+// server was restarted unseen: a second kiosk started at the number meanwhile is refused, and
+// the first is never told that it lost it.
+TEST_F(PrivateServerTest, AKioskBackOnItsStoreKeepsItsNumberFromAKioskStartedThen)
+{
+    TDM dm;
+    QString error;
+    ASSERT_TRUE(openStoreOnServer(dm, server, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
+    ASSERT_TRUE(PosLease::ensureTable(dm.DB, &error)) << error.toStdString();
+    const QString first = QStringLiteral("kiosk-a:/var/lib/kiosk/");
+    TestWaitClock clock, otherClock;
+    PosLease running(kiosk(QStringLiteral("leaseA")), QStringLiteral("1"), first, clock);
+    QStringList lost;
+    running.setOnLost([&](const QString &holder) { lost << holder; });
+    ASSERT_EQ(running.take(), PosLease::Take::Taken);
+
+    QSqlDatabase look = kiosk(QStringLiteral("look"));
+    // The row's age by the server's clock, and the row made as old as an outage of `seconds`.
+    const auto seenAgo = [&] {
+        QSqlQuery q(look);
+        return q.exec(QStringLiteral("SELECT DATEDIFF(SECOND FROM SEEN TO CURRENT_TIMESTAMP) FROM POS_LEASE "
+                                     "WHERE POSNO = '1'"))
+                       && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    };
+    const auto restartedAged = [&](int seconds) {
+        server.stop();
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        look.close();
+        ASSERT_TRUE(look.open()) << look.lastError().text().toStdString();
+        QSqlQuery q(look);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE POS_LEASE SET SEEN = DATEADD(%1 SECOND TO CURRENT_TIMESTAMP) "
+                                          "WHERE POSNO = '1'")
+                               .arg(-seconds)))
+            << q.lastError().text().toStdString();
+    };
+
+    // the server stops: the data module's probe finds it away, the renewal fails meanwhile
+    server.stop();
+    dm.tProbeTimer();
+    ASSERT_FALSE(dm.storeAnswers());
+    clock.advanceTo(clock.now + PosLease::kRenewMs);
+    // back after an outage past the bound; the data module's reconnection finds it answering
+    restartedAged(PosLease::kStaleSeconds + 30);
+    dm.tDBTimer();
+    ASSERT_TRUE(dm.storeAnswers());
+    EXPECT_TRUE(waitUntil([&] { return seenAgo() >= 0 && seenAgo() < PosLease::kStaleSeconds; })) << seenAgo();
+    {
+        PosLease second(kiosk(QStringLiteral("leaseB")), QStringLiteral("1"), QStringLiteral("kiosk-b:/srv/kiosk/"),
+                        otherClock);
+        EXPECT_EQ(second.take(), PosLease::Take::InUse);
+        EXPECT_EQ(second.holder(), first);
+    }
+
+    // restarted between two probes, the row as old as the bound by the time of the next renewal
+    restartedAged(PosLease::kStaleSeconds + 1);
+    clock.advanceTo(clock.now + PosLease::kRenewMs);
+    {
+        PosLease second(kiosk(QStringLiteral("leaseC")), QStringLiteral("1"), QStringLiteral("kiosk-c:/srv/kiosk/"),
+                        otherClock);
+        EXPECT_EQ(second.take(), PosLease::Take::InUse);
+        EXPECT_EQ(second.holder(), first);
+    }
+    clock.advanceTo(clock.now + PosLease::kRenewMs);
+    EXPECT_TRUE(running.held());
+    EXPECT_TRUE(lost.isEmpty()) << lost.join('|').toStdString();
 }
 
 } // namespace

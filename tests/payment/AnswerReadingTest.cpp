@@ -6,7 +6,8 @@
 // verdict expected is written from the rules, not from the code:
 //  - a code that reads as the network's approval once trimmed is an approval; a blank, cut or
 //    garbled code says nothing (no word); another readable code is a refusal;
-//  - an approval without an approval number, or naming an amount that cannot be read, is no word;
+//  - an approval without an approval number, with one longer than the 12 characters every
+//    network's cancellation sends back, or naming an amount that cannot be read, is no word;
 //  - an approval for another amount is stored with the amount approved, never as the order's.
 #include "adapters/VanAdapter.h"
 #include "adapters/VanNetworks.h"
@@ -255,7 +256,7 @@ VanEnd expected(const Readings &n, CodeForm c, NumberForm num, AmountForm a)
     case CodeForm::Garbled: return VanEnd::NoWord;
     default: break;
     }
-    if (num == NumberForm::Missing)
+    if (num == NumberForm::Missing || numberText(n, num).trimmed().size() > 12)
         return VanEnd::NoWord;
     if (n.carriesAmount && (a == AmountForm::Negative || a == AmountForm::Garbled || a == AmountForm::Overlong))
         return VanEnd::NoWord;
@@ -371,8 +372,7 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
             // an approval row with the approved amount and the number
             ASSERT_EQ(rows.size(), 1);
             const QStringList row = rows.first().split(QLatin1Char('|'));
-            EXPECT_FALSE(row.value(1).isEmpty());
-            EXPECT_TRUE(number.trimmed().startsWith(row.value(1))) << row.value(1).toStdString();
+            EXPECT_EQ(row.value(1), number.trimmed()); // the number the network gave, whole
             if (other) {
                 // never the order's payment: on its own, for what the network approved
                 EXPECT_EQ(row.value(2).toLongLong(), kOther);

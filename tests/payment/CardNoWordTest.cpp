@@ -52,9 +52,9 @@ QList<Fault> faults()
         {"split before the number", {1, good.left(number - 1)}, false},
         {"late", {1, good, 1500}, true},
         {"missing", {-4, {}}, false},
-        // the number as the network sent it: the approval stands, the store keeps its request (an
-        // approval of another amount than asked never does: CardOtherAmountTest)
-        {"absurd", {1, QByteArray(good).replace("77001234", QByteArray(40, '7'))}, true},
+        // a number longer than the 12 characters the row keeps and a cancellation sends back:
+        // never stored cut, as a number the network did not give and no cancellation could undo
+        {"absurd", {1, QByteArray(good).replace("77001234", QByteArray(40, '7'))}, false},
         {"doubled", {1, good + '\x1c' + good}, true},
     };
 }

@@ -135,6 +135,7 @@ PosLease::Take PosLease::take()
         if (!before.isEmpty() && before != m_kiosk)
             m_takenFrom = before;
         m_held = true;
+        renewWhenStoreIsBack();
         keepRenewing();
         return Take::Taken;
     }
@@ -157,18 +158,34 @@ void PosLease::keepRenewing()
     m_clock.wakeIn(kRenewMs, [this] { renew(); });
 }
 
+bool PosLease::renewRow(int *rows, QString *why)
+{
+    const QString sql = QStringLiteral("UPDATE POS_LEASE SET SEEN = CURRENT_TIMESTAMP WHERE POSNO = ? AND TOKEN = ?");
+    if (runAlone(m_db, sql, {m_posNo, m_token}, rows, why))
+        return true;
+    // A connection the server dropped (it was stopped or restarted) is opened again once the
+    // store answers, and the row renewed on it at once: left for the next turn, it would age past
+    // the bound while this kiosk runs on its store, and another kiosk could take the number.
+    if (DM && !DM->storeAnswers())
+        return false;
+    m_db.close();
+    if (!m_db.open()) {
+        *why = m_db.lastError().text();
+        return false;
+    }
+    why->clear();
+    if (!runAlone(m_db, sql, {m_posNo, m_token}, rows, why))
+        return false;
+    SetErrorLog(QStringLiteral("POS %1: its hold renewed on a new connection").arg(m_posNo));
+    return true;
+}
+
 void PosLease::renew()
 {
     int rows = 0;
     QString why;
-    if (!runAlone(m_db, QStringLiteral("UPDATE POS_LEASE SET SEEN = CURRENT_TIMESTAMP WHERE POSNO = ? AND TOKEN = ?"),
-                  {m_posNo, m_token}, &rows, &why)) {
-        SetErrorLog(QStringLiteral("POS %1: its hold not renewed: ").arg(m_posNo) + why);
-        // a connection the server dropped is opened again once the store answers
-        if (!DM || DM->storeAnswers()) {
-            m_db.close();
-            m_db.open();
-        }
+    if (!renewRow(&rows, &why)) {
+        SetErrorLog(QStringLiteral("POS %1: its hold not renewed (the store does not answer): ").arg(m_posNo) + why);
         keepRenewing();
         return;
     }
@@ -190,6 +207,21 @@ void PosLease::renew()
     SetErrorLog(QStringLiteral("POS %1 is held by another kiosk now: %2").arg(m_posNo, m_holder));
     if (m_onLost)
         m_onLost(m_lostTo);
+}
+
+void PosLease::renewWhenStoreIsBack()
+{
+    if (!DM || m_storeBack)
+        return;
+    // after the store was away the row is as old as the outage: renewed as soon as the data
+    // module finds the store answering, not a turn later (queued: never inside its caller's work)
+    m_storeBack = QObject::connect(
+        DM, &TDM::storeAnswerChanged, &m_context,
+        [this](bool answers) {
+            if (answers && m_held)
+                renew();
+        },
+        Qt::QueuedConnection);
 }
 
 void PosLease::setOnLost(std::function<void(const QString &holder)> lost)

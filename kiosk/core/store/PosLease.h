@@ -2,6 +2,7 @@
 
 #include "core/runtime/WaitClock.h"
 
+#include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -9,10 +10,11 @@
 
 // A kiosk's hold on its POS number in the store (table POS_LEASE, one row a number). The POS
 // number keys every order, payment, day and list of a kiosk, so two running kiosks of one store
-// never share one. A running kiosk renews its row every kRenewMs; a row not renewed for
-// kStaleSeconds (a kiosk that lost power or was killed) is taken over by the next kiosk that
-// starts at that number, and the same kiosk (machine and program folder) started again takes its
-// row back at once. The server's clock judges the age, so the kiosks' own clocks never matter.
+// never share one. A running kiosk renews its row every kRenewMs, and at once when its store
+// answers again after an outage (on a new connection where the server dropped it); a row not
+// renewed for kStaleSeconds (a kiosk that lost power or was killed) is taken over by the next
+// kiosk that starts at that number, and the same kiosk (machine and program folder) started
+// again takes its row back at once. The server's clock judges the age, so the kiosks' own clocks never matter.
 //
 // The lease works on a connection of its own: a renewal never joins another's transaction.
 class PosLease
@@ -60,12 +62,16 @@ public:
 
 private:
     void renew();
+    bool renewRow(int *rows, QString *why);
     void keepRenewing();
+    void renewWhenStoreIsBack();
 
     QSqlDatabase m_db;
     QString m_posNo, m_kiosk, m_token, m_holder, m_takenFrom, m_error;
     WaitClock &m_clock;
     bool m_held = false;
     std::function<void(const QString &)> m_onLost;
-    QString m_lostTo; // the kiosk that took the number over, once it did
+    QString m_lostTo;  // the kiosk that took the number over, once it did
+    QObject m_context; // the data module's word that its store answers again reaches it
+    QMetaObject::Connection m_storeBack;
 };

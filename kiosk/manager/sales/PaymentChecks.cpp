@@ -177,6 +177,27 @@ bool vorlaRowFromRecord(QSqlDatabase &d, const Intent &i, qint64 key, const QStr
     return insertVanVorlaRow(d, int(key), row, why);
 }
 
+// The approval row the record itself names (a late approval stored on it, a row listed with no
+// record) when it holds `no`: its key, 0 when the record names none of that number, -1 when it
+// cannot be read.
+qint64 ownApprovalRow(QSqlDatabase &d, const Intent &i, const QString &no)
+{
+    qint64 key = i.rowKey;
+    if (key <= 0)
+        key = payintent::keyValue(i.result, QStringLiteral("row")).trimmed().toLongLong();
+    if (key <= 0 || i.kind == Kind::Prepaid)
+        return 0;
+    QSqlQuery q(d);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM VAN WHERE ISEQ = ? AND TRS = 'CB' AND TRIM(PASSNO) = ? AND "
+                             "TRIM(CR) = ?"));
+    q.addBindValue(key);
+    q.addBindValue(no);
+    q.addBindValue(i.posNo.trimmed());
+    if (!q.exec() || !q.next())
+        return -1;
+    return q.value(0).toInt() > 0 ? key : 0;
+}
+
 // An approval row already stored that staff book for the record: false (with staff's words)
 // when it is another payment's already (a sale's, an open order's, another record's) or
 // cancelled.
@@ -261,9 +282,13 @@ Outcome approve(QSqlDatabase db, const Intent &i, const QString &approvalNo, con
             noSale();
             return key > 0 && keyIntoOrder(d, i, PaymentKeyColumn::AdvSeq, key, why);
         }
-        // one approval is stored once: the row already stored under its number at this network (a
-        // late approval's own above all) is booked as it stands
-        const qint64 stored = storedApprovalRow(d, i.posNo, no, i.kind == Kind::Vorla);
+        // one approval is stored once: the record's own row (a late approval's) or the row already
+        // stored for this very charge (its number at this network's terminal on its day) is
+        // booked as it stands
+        qint64 stored = ownApprovalRow(d, i, no);
+        if (stored == 0)
+            stored = storedApprovalRow(d, {i.posNo, no, payintent::keyValue(i.keys, QStringLiteral("terminal")),
+                                           when.left(8), i.kind == Kind::Vorla});
         if (stored < 0) {
             *why = QStringLiteral("승인 기록을 읽지 못했습니다");
             return false;

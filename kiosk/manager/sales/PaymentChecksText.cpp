@@ -3,6 +3,7 @@
 // to find out whether money moved, and what each key books.
 #include "manager/sales/PaymentChecks.h"
 
+#include "adapters/VanAdapter.h"
 #include "adapters/VanNetworks.h"
 #include "adapters/VanTypes.h"
 #include "core/settings/Settings.h"
@@ -210,6 +211,19 @@ QString damageText(const Intent &i)
     return {};
 }
 
+// What spoilt an approval the kiosk read as no word (the why of readVerdict), as staff read it;
+// empty for any other why.
+QString spoiltApprovalText(const QString &why)
+{
+    if (why == QLatin1String("approved without an approval number"))
+        return QStringLiteral("승인번호가 없어");
+    if (why.startsWith(QLatin1String("approval number longer than")))
+        return QStringLiteral("승인번호가 %1자보다 길어 (손상된 답)").arg(kApprovalNoWidth);
+    if (why == QLatin1String("approved amount not readable"))
+        return QStringLiteral("승인금액을 읽을 수 없어");
+    return {};
+}
+
 // What the kiosk knows and what it does not.
 QStringList knowledge(const Intent &i)
 {
@@ -245,6 +259,10 @@ QStringList knowledge(const Intent &i)
                           ? QStringLiteral("이 승인은 저장되어 있습니다: 승인됨을 누르면 저장된 이 승인으로 결제를 "
                                            "기록합니다 (다시 저장하지 않습니다).")
                           : QStringLiteral("승인됨을 누르면 이 승인번호로 결제를 기록합니다."));
+        } else if (const QString spoilt = spoiltApprovalText(why); !spoilt.isEmpty()) {
+            // an answer came, approving, but spoilt: nothing stored, never "no answer"
+            known << QStringLiteral("%1의 답은 승인이었으나 %2 저장하지 않았습니다.").arg(net, spoilt);
+            unknown << QStringLiteral("실제로 승인되었는지, 어떤 승인번호인지 모릅니다.");
         } else if (why.startsWith(QLatin1String("approved another amount"))) {
             known << QStringLiteral("%1의 답: 요청한 금액이 아닌 %2 승인%3.")
                          .arg(net, wonText(fact(i, "answered").toLongLong()),

@@ -246,11 +246,14 @@ void VanPaymentRun::keepLateCharge(const VanRequest &request, qint64 intent) con
     const int kind = request.kind;
     const qint64 asked = request.total;
     const QString posNo = m_ctx.CurPosNO;
-    late.store = [db, kind, intent, asked, posNo](const std::function<int(ApprovalStore &)> &save, const VanAnswer &a) {
+    const QString terminal = m_ctx.TermNO;
+    late.store = [db, kind, intent, asked, posNo, terminal](const std::function<int(ApprovalStore &)> &save,
+                                                            const VanAnswer &a) {
         const bool card = isCardKind(kind);
         const AnsweredAmount said = readAnsweredAmount(a.amount);
         const qint64 won = said.readable ? said.won : asked;
-        qint64 key = card ? storedApprovalRow(db, posNo, a.approvalNo, false) : 0;
+        qint64 key =
+            card ? storedApprovalRow(db, {posNo, a.approvalNo, terminal, a.dateTime.trimmed().left(8), false}) : 0;
         if (key <= 0)
             key = commitPayment(
                 db, OpenOrderRef{}, card ? PaymentKeyColumn::CardSeq : PaymentKeyColumn::CashSeq,

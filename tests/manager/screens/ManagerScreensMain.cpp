@@ -149,6 +149,14 @@ void demoWaitingPayments(QSqlDatabase db)
                    + QStringLiteral("123112;answered=9000;row=906"));
     q.addBindValue(day + QStringLiteral("123030"));
     q.exec();
+    // a KIS charge approved with a spoilt approval number: nothing stored, with staff
+    q.prepare(QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, ORDNO, AMOUNT, NETWORK, "
+                             "REQKEYS, STATE, RESULT, CRT_DATE) VALUES (907, ?, 1, 'CARD', ?, 27, 9000, 'VAN6', "
+                             "'terminal=T1;months=0', 'STAFF', 'why=approval number longer than 12 characters', ?)"));
+    q.addBindValue(settings().CurPosNO);
+    q.addBindValue(day + QStringLiteral("124000"));
+    q.addBindValue(day + QStringLiteral("124030"));
+    q.exec();
     db.commit();
 }
 
@@ -285,6 +293,23 @@ void managerScreens(const QString &suffix)
             }
             if (!s.lblFacts->text().contains(late)) {
                 std::printf("screens: FAILED %s: the facts do not say \"%s\"\n", qPrintable(name), qPrintable(late));
+                ++g_failures;
+            }
+            checkWords(s.lblFacts, name, s.lblFacts->text());
+        });
+    }
+    {
+        // an approval whose number came spoilt: the facts say the answer approved, never "no answer"
+        const QString name = QStringLiteral("30-payment-check-spoilt") + suffix;
+        const QString spoilt = QStringLiteral("승인번호가 12자보다 길어");
+        UnsettledPaymentsScreen checks(nullptr, db);
+        screenShot<UnsettledPaymentsScreen>(checks, name, [&](UnsettledPaymentsScreen &s) {
+            const int row = rowWith(s.lstItems, QStringLiteral("12:40:30"));
+            s.lstItems->setCurrentRow(row);
+            s.lstItems->scrollToItem(s.lstItems->item(row));
+            settle();
+            if (!s.lblFacts->text().contains(spoilt)) {
+                std::printf("screens: FAILED %s: the facts do not say \"%s\"\n", qPrintable(name), qPrintable(spoilt));
                 ++g_failures;
             }
             checkWords(s.lblFacts, name, s.lblFacts->text());
