@@ -21,17 +21,21 @@
 
 namespace {
 
-// The card pays what it is asked; the chooser answers card.
+// The card pays what it is asked, unless `card` says what happens in its dialog; the chooser
+// answers card.
 struct PayingCard : ICheckoutDialogs
 {
     OrderInProgress *order = nullptr;
     int cards = 0;
+    std::function<bool()> card;
     int choosePayment(const QList<CheckoutListRow> &) override { return 2; }
     bool payCash(const QList<CheckoutListRow> &, int, int, int, int, int) override { return false; }
     void askCashReceipt() override {}
     bool payCard(const QList<CheckoutListRow> &, int, qint64 payAmt) override
     {
         ++cards;
+        if (card)
+            return card();
         order->record().CARD_AMT = int(payAmt);
         return true;
     }
@@ -232,6 +236,36 @@ TEST_P(StoreWaitSpoken, OrderingPausedIsHeardFromItsStartToItsEnd)
     ASSERT_TRUE(dm->storeAnswers());
     EXPECT_EQ(heard(), QStringList{QString::fromUtf8(words().back)});
     passTime(180000, [&](qint64 t, const QStringList &said) { EXPECT_TRUE(said.isEmpty()) << t << lines(said); });
+}
+
+// The store stops while the customer is in the card's dialog and is still away when they leave
+// it without paying: the pause is heard as the order screen comes back, and from then on the
+// listener is never left more than 20 s without a word (staff called at the minute among them).
+TEST_P(StoreWaitSpoken, APauseMetInAPaymentsDialogIsHeardOnceTheDialogEnds)
+{
+    const QString paused = QString::fromUtf8(words().paused), called = QString::fromUtf8(words().staffCalled);
+    dialogs->card = [&] {
+        fb.stop();
+        dm->tProbeTimer();
+        passTime(40000, [](qint64, const QStringList &) {}); // what the dialog says is its own
+        return false;
+    };
+    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
+    ASSERT_EQ(dialogs->cards, 1);
+    ASSERT_FALSE(dm->storeAnswers());
+    EXPECT_EQ(heard(), QStringList{paused});
+
+    qint64 lastWords = waits.now;
+    QStringList all;
+    passTime(150000, [&](qint64 t, const QStringList &said) {
+        if (!said.isEmpty())
+            lastWords = t;
+        all << said;
+        EXPECT_LE(t - lastWords, 20000) << t << ": " << lines(all);
+    });
+    for (const QString &l : all)
+        EXPECT_TRUE(l == paused || l == called) << l.toStdString();
+    EXPECT_EQ(all.count(called), 1) << lines(all);
 }
 
 // The order is paid and the store stops as the sale is being saved: the cover's words are
