@@ -341,7 +341,11 @@ bool TKioskStartup::openStore()
     };
     QElapsedTimer sinceSaid;
     const auto speak = [&](bool again) {
-        if (!paid.any || !paid.screen.spoken || (again && sinceSaid.isValid() && sinceSaid.elapsed() < storeSayAgainMs))
+        if (!paid.any || !paid.screen.spoken)
+            return;
+        // said again once the last words are out: a slow or stuck voice gets no pile of repeats,
+        // and what comes next (the staff call) is not heard behind them
+        if (again && sinceSaid.isValid() && (sinceSaid.elapsed() < storeSayAgainMs || !accessMode().speaker()->quiet()))
             return;
         accessMode().sayIn(paid.screen.english, paidWords(), SpeechKind::Kept);
         sinceSaid.restart();
