@@ -329,10 +329,15 @@ TEST_P(StoreWaitHeard, APaidOrderWaitingForTheStoreIsHeardByARealVoice)
         << heardVoice->transcript().toStdString();
     ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
     EXPECT_TRUE(heardWhole(words().saving)) << heardVoice->transcript().toStdString();
-    passTime(60000, [](qint64, const QStringList &) {});
+    // the test's time waits for the voice: a moment is heard out before the next comes (on a busy
+    // machine the next moment's words would otherwise cut what is still being said)
+    const auto listened = [&](qint64, const QStringList &) {
+        EXPECT_TRUE(waitUntil([&] { return heardVoice->quiet() && accessMode().speaker()->quiet(); }));
+    };
+    passTime(60000, listened);
     EXPECT_TRUE(heardWhole(words().called)) << heardVoice->transcript().toStdString();
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
-    passTime(80000, [](qint64, const QStringList &) {});
+    passTime(80000, listened);
     EXPECT_TRUE(heardWhole(words().saved)) << heardVoice->transcript().toStdString();
     EXPECT_EQ(heardVoice->cut(), QStringList()) << heardVoice->transcript().toStdString();
     const Words &said = words();
