@@ -2316,6 +2316,10 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
 
 const char *const kSaving5000 = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
 const char *const kSaving5000Called = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const char *const kSaving11000 = "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kSaving11000Called =
+    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const char *const kCashColumns = "TOTALAMT, CASH, RECVAMT, SENDAMT", *const kCashSale = "11000|11000|20000|-9000";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -2327,27 +2331,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "Your payment of 5,000 won was received. Saving your order... Please wait.",
                     "Your payment of 5,000 won was received. Saving your order... Staff are called.",
                     "결제완료 주문저장안됨 5000원", "CREDIT, REGSEQ", "5000|12"},
-        StoppedCase{"cash_with_change", true, 2, StopAt::Booking, 0,
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
-                    "결제완료 주문저장안됨 11000원", "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+        StoppedCase{"cash_with_change", true, 2, StopAt::Booking, 0, kSaving11000, kSaving11000Called,
+                    "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale},
         StoppedCase{"cash_with_change_as_its_dialog_closes", true, 2, StopAt::DialogCloses, 0,
                     "거스름돈 9,000원을 준비하고 있습니다. 잠시만 기다려 주세요.",
                     "거스름돈 9,000원을 준비하고 있습니다. 직원을 호출했습니다.", "결제완료 거스름돈대기 9000원",
-                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+                    kCashColumns, kCashSale},
         StoppedCase{"cash_with_change_as_its_dialog_closes_English", true, 2, StopAt::DialogCloses, 1,
                     "Your change of 9,000 won is being prepared. Please wait.",
                     "Your change of 9,000 won is being prepared. Staff are called.", "결제완료 거스름돈대기 9000원",
-                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+                    kCashColumns, kCashSale},
         // the change the machine paid late is no longer promised
-        StoppedCase{"cash_with_change_the_machine_answering_late", true, 2, StopAt::LateAnswer, 0,
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
-                    "결제완료 주문저장안됨 11000원", "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+        StoppedCase{"cash_with_change_the_machine_answering_late", true, 2, StopAt::LateAnswer, 0, kSaving11000,
+                    kSaving11000Called, "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale},
         StoppedCase{"cash_with_change_the_machine_answering_late_English", true, 2, StopAt::LateAnswer, 1,
                     "Your payment of 11,000 won was received. Saving your order... Please wait.",
                     "Your payment of 11,000 won was received. Saving your order... Staff are called.",
-                    "결제완료 주문저장안됨 11000원", "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"}),
+                    "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
