@@ -178,7 +178,10 @@ int runKiosk(int argc, char *argv[])
     // the ordering screen takes a touch and over it, so its messages show in front of it.
     if (main && !TerminationSignals::requested() && !startup.posInUse) {
         main->runStartUp(startup.startWords);
-        startup.tellHeldPaymentSaved();
+        startup.tellHeldPaymentSaved([main](const QString &words) {
+            if (main)
+                main->SetMSG(words, false);
+        });
     }
 
     // A signal during start-up left the loops that ran then, as did the number lost; the main

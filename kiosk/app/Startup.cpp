@@ -341,11 +341,14 @@ bool TKioskStartup::openStore()
     };
     QElapsedTimer sinceSaid;
     const auto speak = [&](bool again) {
-        if (!paid.any || !paid.screen.spoken || (again && sinceSaid.isValid() && sinceSaid.elapsed() < storeSayAgainMs))
+        if (!paid.any || !paid.screen.spoken)
+            return;
+        // said again once the last words are out: a slow or stuck voice gets no pile of repeats,
+        // and what comes next (the staff call) is not heard behind them
+        if (again && sinceSaid.isValid() && (sinceSaid.elapsed() < storeSayAgainMs || !accessMode().speaker()->quiet()))
             return;
         accessMode().sayIn(paid.screen.english, paidWords(), SpeechKind::Kept);
         sinceSaid.restart();
-        m_toldHeld = paid.screen;
     };
     QElapsedTimer waited;
     waited.start();
@@ -359,6 +362,8 @@ bool TKioskStartup::openStore()
             waitScreen.show();
             waitScreen.repaint();
         }
+        if (paid.any)
+            m_toldHeld = paid.screen;
         speak(true);
         QEventLoop pause;
         QTimer::singleShot(int(std::min<qint64>(storeRetryMs, left)), &pause, &QEventLoop::quit);
@@ -407,15 +412,18 @@ bool TKioskStartup::openStore()
     return answered;
 }
 
-void TKioskStartup::tellHeldPaymentSaved()
+void TKioskStartup::tellHeldPaymentSaved(const std::function<void(const QString &)> &show)
 {
     if (!m_toldHeld || heldPayment().any)
         return; // nobody was told, or the store still has to take it
-    accessMode().sayIn(m_toldHeld->english,
-                       m_toldHeld->english ? QStringLiteral("Your order is saved.")
-                                           : QStringLiteral("주문이 저장되었습니다."),
-                       SpeechKind::Kept);
-    SetErrorLog(QStringLiteral("start-up: the held payment's customer told the order is saved"));
+    const QString words =
+        m_toldHeld->english ? QStringLiteral("Your order is saved.") : QStringLiteral("주문이 저장되었습니다.");
+    if (show)
+        show(words);
+    if (m_toldHeld->spoken)
+        accessMode().sayIn(m_toldHeld->english, words, SpeechKind::Kept);
+    SetErrorLog(QStringLiteral("start-up: the held payment's customer told the order is saved: ") + words
+                + (m_toldHeld->spoken ? QStringLiteral(" (said)") : QString()));
     m_toldHeld.reset();
 }
 

@@ -96,9 +96,10 @@ public:
     // What the start-up has to tell (the day not open, the cash link down), in the language on
     // view: shown on the splash as it comes and on the order screen's line once that is up.
     QStringList startWords;
-    // After the start-up pass: the customer of a payment held on disk, told aloud while the
-    // store was awaited, hears that the order is saved once nothing of it is held any more.
-    void tellHeldPaymentSaved();
+    // After the start-up pass: the customer of a payment held on disk, told while the store was
+    // awaited, reads (`show`) that the order is saved once nothing of it is held any more, in the
+    // language their screen was in, and hears it where that screen was in the barrier-free mode.
+    void tellHeldPaymentSaved(const std::function<void(const QString &)> &show);
 
 private:
     bool openStore();
@@ -115,6 +116,6 @@ private:
 
     TfmLoad *m_splash = nullptr;
     bool m_destroyed = false;
-    std::optional<heldscreen::Facts> m_toldHeld; // the held payment's customer was spoken to
+    std::optional<heldscreen::Facts> m_toldHeld; // the held payment's customer was told of the wait
     bool m_printerPortsOpen = false;             // opened early for a staff call before the store answered
 };

@@ -176,14 +176,15 @@ bool startedUp()
 }
 
 // "<target>[<label>=<text>]": the target only once that label of the window in front shows
-// that text (a touch that must follow what the screen says, not a time).
+// that text where a customer reads it, nothing over it (a touch that must follow what the screen
+// says, not a time).
 bool conditionHolds(QWidget *front, const QString &condition)
 {
     if (condition.isEmpty())
         return true;
     const qsizetype eq = condition.indexOf(QLatin1Char('='));
     auto *label = qobject_cast<QLabel *>(findTarget(front, condition.left(eq)));
-    return eq > 0 && label && label->text() == condition.mid(eq + 1);
+    return eq > 0 && label && label->text() == condition.mid(eq + 1) && !coverOfAt(label, centreOf(label));
 }
 
 // Tries the step until its target is there; the next step's delay counts from the touch.

@@ -310,6 +310,11 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
     };
     m_unsaved.setHooks(std::move(retry));
     m_unsaved.setClock(m_s.saleRetryClock);
+    // the machine's late answer pays the change that waited: the line stops promising it
+    m_change.setLateAnswered([this] {
+        if (m_unsaved.waiting())
+            m_unsaved.setChangeWaiting(m_change.waitingFor(m_stamp));
+    });
     Timer3.setSingleShot(true);
     connect(&Timer3, &QTimer::timeout, this, [this] {
         if (imBack)

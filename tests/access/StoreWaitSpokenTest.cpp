@@ -21,17 +21,21 @@
 
 namespace {
 
-// The card pays what it is asked; the chooser answers card.
+// The card pays what it is asked, unless `card` says what happens in its dialog; the chooser
+// answers card.
 struct PayingCard : ICheckoutDialogs
 {
     OrderInProgress *order = nullptr;
     int cards = 0;
+    std::function<bool()> card;
     int choosePayment(const QList<CheckoutListRow> &) override { return 2; }
     bool payCash(const QList<CheckoutListRow> &, int, int, int, int, int) override { return false; }
     void askCashReceipt() override {}
     bool payCard(const QList<CheckoutListRow> &, int, qint64 payAmt) override
     {
         ++cards;
+        if (card)
+            return card();
         order->record().CARD_AMT = int(payAmt);
         return true;
     }
@@ -234,6 +238,36 @@ TEST_P(StoreWaitSpoken, OrderingPausedIsHeardFromItsStartToItsEnd)
     passTime(180000, [&](qint64 t, const QStringList &said) { EXPECT_TRUE(said.isEmpty()) << t << lines(said); });
 }
 
+// The store stops while the customer is in the card's dialog and is still away when they leave
+// it without paying: the pause is heard as the order screen comes back, and from then on the
+// listener is never left more than 20 s without a word (staff called at the minute among them).
+TEST_P(StoreWaitSpoken, APauseMetInAPaymentsDialogIsHeardOnceTheDialogEnds)
+{
+    const QString paused = QString::fromUtf8(words().paused), called = QString::fromUtf8(words().staffCalled);
+    dialogs->card = [&] {
+        fb.stop();
+        dm->tProbeTimer();
+        passTime(40000, [](qint64, const QStringList &) {}); // what the dialog says is its own
+        return false;
+    };
+    ASSERT_TRUE(fingerTouch(w->imPAYMENT));
+    ASSERT_EQ(dialogs->cards, 1);
+    ASSERT_FALSE(dm->storeAnswers());
+    EXPECT_EQ(heard(), QStringList{paused});
+
+    qint64 lastWords = waits.now;
+    QStringList all;
+    passTime(150000, [&](qint64 t, const QStringList &said) {
+        if (!said.isEmpty())
+            lastWords = t;
+        all << said;
+        EXPECT_LE(t - lastWords, 20000) << t << ": " << lines(all);
+    });
+    for (const QString &l : all)
+        EXPECT_TRUE(l == paused || l == called) << l.toStdString();
+    EXPECT_EQ(all.count(called), 1) << lines(all);
+}
+
 // The order is paid and the store stops as the sale is being saved: the cover's words are
 // heard (payment received, saving), again every 15 s, staff called as a sentence of its own at
 // the minute; once the server is back the sale is saved and the words stop.
@@ -295,10 +329,15 @@ TEST_P(StoreWaitHeard, APaidOrderWaitingForTheStoreIsHeardByARealVoice)
         << heardVoice->transcript().toStdString();
     ASSERT_NO_FATAL_FAILURE(payAsTheStoreStops());
     EXPECT_TRUE(heardWhole(words().saving)) << heardVoice->transcript().toStdString();
-    passTime(60000, [](qint64, const QStringList &) {});
+    // the test's time waits for the voice: a moment is heard out before the next comes (on a busy
+    // machine the next moment's words would otherwise cut what is still being said)
+    const auto listened = [&](qint64, const QStringList &) {
+        EXPECT_TRUE(waitUntil([&] { return heardVoice->quiet() && accessMode().speaker()->quiet(); }));
+    };
+    passTime(60000, listened);
     EXPECT_TRUE(heardWhole(words().called)) << heardVoice->transcript().toStdString();
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
-    passTime(80000, [](qint64, const QStringList &) {});
+    passTime(80000, listened);
     EXPECT_TRUE(heardWhole(words().saved)) << heardVoice->transcript().toStdString();
     EXPECT_EQ(heardVoice->cut(), QStringList()) << heardVoice->transcript().toStdString();
     const Words &said = words();

@@ -3,13 +3,15 @@
 // is away. The approval is kept on the kiosk's disk, the customer reads that the payment is
 // received and the order saved (no box), and once the server is back the kiosk stores the
 // approval with its record and sells the order once, by itself; killed during the outage, the
-// next start does the same. Then the next customer pays by card.
+// next start does the same. Then the next customer pays by card. A customer killed out of their
+// payment is told, after the restart, that the order is saved as their screen told them the rest.
 #include "support/AdapterTestSupport.h"
 #include "support/CaseName.h"
 #include "support/FirebirdServer.h"
 #include "support/TestDatabase.h"
 #include "support/WaitUntil.h"
 
+#include "../access/HeardVoice.h"
 #include "NiceScript.h"
 #include "core/settings/IniFile.h"
 #include "core/store/Database.h"
@@ -70,11 +72,14 @@ struct Case
     const Network *network;
     Moment moment;
     bool kill; // the kiosk killed during the outage, started again once the server is back
+    // the customer's screen: English (else Korean), in the barrier-free mode
+    bool english = false, spoken = false;
 };
 
 void PrintTo(const Case &c, std::ostream *os)
 {
-    *os << c.network->name << ' ' << c.moment.name << (c.kill ? " killed" : "");
+    *os << c.network->name << ' ' << c.moment.name << (c.kill ? " killed" : "") << (c.english ? " English" : "")
+        << (c.spoken ? " spoken" : "");
 }
 
 // The customer's touches: the first tile, the pay key, the chooser's card.
@@ -148,6 +153,8 @@ protected:
         for (const char *name : {"KIOSK_EXIT_AFTER_MS", "KIOSK_KILL_AT"})
             env.remove(QLatin1String(name));
         env.insert(QStringLiteral("KIOSK_TEST_TOUCHES"), touches);
+        for (const QString &e : extraEnv)
+            env.insert(e.section(QLatin1Char('='), 0, 0), e.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(kKiosk, {});
@@ -196,6 +203,7 @@ protected:
     StandinProgramFolder folder;
     QTemporaryDir runtime;
     QProcess first, second;
+    QStringList extraEnv; // NAME=value for the kiosks the test starts
 };
 
 TEST_P(StoreAwayApprovalTest, TheApprovalIsKeptAndTheOrderSoldOnceWhenTheStoreIsBack)
@@ -252,6 +260,95 @@ TEST_P(StoreAwayApprovalTest, TheApprovalIsKeptAndTheOrderSoldOnceWhenTheStoreIs
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")), 0);
     EXPECT_FALSE(all.contains(QStringLiteral("staff settle it")));
 }
+
+// A customer pays by card in the language and mode of the case; the kiosk is killed with the
+// approval on its disk and starts again while the store is still away. Its wait screen tells that
+// customer; once the store answers the order is sold and the customer reads that it is saved, in
+// the language their screen was in, and hears it (and nothing else after the restart but the
+// wait's words) where that screen was in the barrier-free mode.
+class StoreAwayTold : public StoreAwayApprovalTest
+{
+};
+
+TEST_P(StoreAwayTold, AfterARestartTheCustomerIsToldTheOrderIsSaved)
+{
+    const Case &t = GetParam();
+    HeardVoice voice;
+    if (const QString why = voice.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    const char *base = GetParam().network->base;
+    // English by its flag; the barrier-free mode by the keypad's start key
+    QString touches = t.english ? QStringLiteral("300:Image11;") : QString();
+    if (t.spoken)
+        touches += QStringLiteral("1000:key:F12;");
+    start(first, touches + kCardOrder);
+    ASSERT_TRUE(waitUntil([&] { return folder.hasRequest(base, 1); }, kStepLimit)) << log().right(3000).toStdString();
+    ASSERT_EQ(log().contains(QStringLiteral("access: on")), t.spoken);
+    server.stop();
+    ASSERT_TRUE(logged(QStringLiteral("store not answering: ordering paused"))) << log().right(3000).toStdString();
+    folder.release(base, 1);
+    ASSERT_TRUE(waitUntil([&] { return heldFiles() == 1; }, kStepLimit)) << log().right(3000).toStdString();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGKILL), 0);
+    ASSERT_TRUE(first.waitForFinished(int(kWaitLimit.count())));
+
+    // the restart waits for its store, its wait screen telling the customer
+    const qsizetype before = voice.lines().size();
+    const QString saved = t.english ? QStringLiteral("Your order is saved.") : QStringLiteral("주문이 저장되었습니다.");
+    const QString paid = t.english ? QStringLiteral("Your payment of ") : QStringLiteral("결제가 완료되었습니다 (");
+    const QString picture = runtime.filePath(QStringLiteral("saved.png"));
+    extraEnv = {QStringLiteral("KIOSK_STORE_WAIT_MS=150000"), QStringLiteral("KIOSK_STORE_RETRY_MS=500")};
+    // a picture of the order screen once its message line, uncovered, says the order is saved
+    start(second, QStringLiteral("0:shot:%1[lMSG=%2]").arg(picture, saved));
+    ASSERT_TRUE(logged(QStringLiteral("store database not answering: attempt 3"))) << log().right(3000).toStdString();
+    if (t.spoken)
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QList<HeardVoice::Line> l = voice.lines();
+                return std::any_of(l.cbegin() + before, l.cend(),
+                                   [&](const HeardVoice::Line &h) { return h.text.startsWith(paid) && h.whole(); });
+            },
+            kStepLimit))
+            << voice.transcript().toStdString();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("start-up: the held payment's customer told the order is saved: ") + saved))
+        << log().right(4000).toStdString();
+    ASSERT_TRUE(logged(QStringLiteral("KIOSK_TEST_TOUCHES: shot %1 saved").arg(picture)))
+        << log().right(4000).toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")), 1);
+    EXPECT_EQ(heldFiles(), 0);
+
+    if (t.spoken) {
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<HeardVoice::Line> l = voice.lines();
+            return !l.isEmpty() && l.last().text == saved && l.last().whole();
+        })) << voice.transcript().toStdString();
+    } else {
+        // nothing to hear: the order screen is out of the mode, as the customer's was
+        EXPECT_TRUE(voice.silentFor(1000));
+    }
+    second.terminate();
+    EXPECT_TRUE(second.waitForFinished(int(kWaitLimit.count())));
+    const QList<HeardVoice::Line> after = voice.lines().mid(before);
+    QStringList texts;
+    for (const HeardVoice::Line &l : after) {
+        texts << l.text;
+        EXPECT_TRUE(l.text.startsWith(paid) || l.text == saved) << l.text.toStdString();
+        EXPECT_EQ(l.language, t.english ? QStringLiteral("en") : QStringLiteral("ko")) << l.text.toStdString();
+    }
+    EXPECT_EQ(texts.count(saved), t.spoken ? 1 : 0) << voice.transcript().toStdString();
+    EXPECT_EQ(texts.isEmpty(), !t.spoken) << voice.transcript().toStdString();
+}
+
+const Moment kRestartedAway{"RestartedWhileTheStoreIsAway", true};
+INSTANTIATE_TEST_SUITE_P(Restart, StoreAwayTold,
+                         ::testing::Values(Case{&kNice, kRestartedAway, true, false, true},
+                                           Case{&kNice, kRestartedAway, true, true, true},
+                                           Case{&kNice, kRestartedAway, true, false, false},
+                                           Case{&kNice, kRestartedAway, true, true, false}),
+                         [](const auto &info) {
+                             const Case &c = info.param;
+                             return std::string(c.english ? "English" : "Korean") + (c.spoken ? "_Spoken" : "_Shown");
+                         });
 
 const Moment kWhileTheNetworkWorks{"WhileTheNetworkWorks", true};
 const Moment kJustBeforeTheApproval{"JustBeforeTheApproval", false};

@@ -22,6 +22,7 @@
 #include "support/StoreOnServer.h"
 #include "core/store/Numbering.h"
 #include "core/store/CashJournal.h"
+#include "core/store/HeldCashRows.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 #include "core/widgets/TfmMessage.h"
@@ -2195,6 +2196,7 @@ TEST_F(PreorderStoreStopped, OpenedWhileTheServerIsStoppedItSaysThePauseWithNoBo
 enum class StopAt {
     Booking,      // as the paid pre-order is booked
     DialogCloses, // as the payment's dialog closes, its rows stored (before the key, the change)
+    LateAnswer,   // as the change is asked of the machine, which answers it, all paid, after its limit
 };
 struct StoppedCase
 {
@@ -2228,10 +2230,17 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
     kioskSettings().CURRENT_LANGUAGE = c.language;
     storeThree();
     toServer();
+    const QByteArray paid = "$04,8,0,9000,9000,0,0,9,\r\n";
+    std::optional<LimitAfterTheAnswer> limit;
     if (c.cash) {
         connectCash();
         dialogs->cashIn = 20000;
-        server.addTurnReply(QStringLiteral("$04"), "$04,8,0,9000,9000,0,0,9,\r\n");
+        if (c.at == StopAt::LateAnswer) {
+            limit.emplace(server, QList<QByteArray>{}); // silent until the kiosk gave up
+            dispenseClock = &limit->clock;
+        } else {
+            server.addTurnReply(QStringLiteral("$04"), paid);
+        }
     }
     QStringList boxes;
     setMessageListener([&](const QString &text) { boxes << text; });
@@ -2245,13 +2254,26 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
             fb.stop();
         }
     };
+    QObject context;
     if (c.at == StopAt::Booking)
         onStep = [&](const char *) { stop(); };
-    else
+    else if (c.at == StopAt::DialogCloses)
         dialogs->closing = stop;
+    else
+        QObject::connect(&server, &FramePeer::lineReceived, &context, [&](const QByteArray &line) {
+            if (line.startsWith("$04"))
+                stop();
+        });
     ASSERT_TRUE(fingerTouch(c.cash ? w.imCASH : w.imCREDIT));
     ASSERT_TRUE(stopped);
     dialogs->closing = {};
+    if (c.at == StopAt::LateAnswer) {
+        // the machine's answer comes after the give-up, while the store is still away
+        server.sendToClients(paid);
+        ASSERT_TRUE(waitUntil([&] {
+            return !HeldCashRows(folder.file(QStringLiteral("held-cash-rows"))).pending().isEmpty();
+        })) << folder.todaysLog().right(2000).toStdString();
+    }
     // what is said comes at once, and is read whole once the payment's cover is down
     EXPECT_EQ(w.lMSG->text().toStdString(), c.words);
     EXPECT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
@@ -2265,7 +2287,7 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
     EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     // the change leaves the machine only once the store can put it on record
-    EXPECT_EQ(dispenses().size(), c.cash && c.at == StopAt::Booking ? 1 : 0);
+    EXPECT_EQ(dispenses().size(), c.cash && c.at != StopAt::DialogCloses ? 1 : 0);
 
     ASSERT_TRUE(fb.start()) << fb.error().toStdString();
     passTime(140000);
@@ -2294,6 +2316,10 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
 
 const char *const kSaving5000 = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
 const char *const kSaving5000Called = "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const char *const kSaving11000 = "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.";
+const char *const kSaving11000Called =
+    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.";
+const char *const kCashColumns = "TOTALAMT, CASH, RECVAMT, SENDAMT", *const kCashSale = "11000|11000|20000|-9000";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -2305,18 +2331,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "Your payment of 5,000 won was received. Saving your order... Please wait.",
                     "Your payment of 5,000 won was received. Saving your order... Staff are called.",
                     "결제완료 주문저장안됨 5000원", "CREDIT, REGSEQ", "5000|12"},
-        StoppedCase{"cash_with_change", true, 2, StopAt::Booking, 0,
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-                    "결제가 완료되었습니다 (11,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
-                    "결제완료 주문저장안됨 11000원", "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+        StoppedCase{"cash_with_change", true, 2, StopAt::Booking, 0, kSaving11000, kSaving11000Called,
+                    "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale},
         StoppedCase{"cash_with_change_as_its_dialog_closes", true, 2, StopAt::DialogCloses, 0,
                     "거스름돈 9,000원을 준비하고 있습니다. 잠시만 기다려 주세요.",
                     "거스름돈 9,000원을 준비하고 있습니다. 직원을 호출했습니다.", "결제완료 거스름돈대기 9000원",
-                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"},
+                    kCashColumns, kCashSale},
         StoppedCase{"cash_with_change_as_its_dialog_closes_English", true, 2, StopAt::DialogCloses, 1,
                     "Your change of 9,000 won is being prepared. Please wait.",
                     "Your change of 9,000 won is being prepared. Staff are called.", "결제완료 거스름돈대기 9000원",
-                    "TOTALAMT, CASH, RECVAMT, SENDAMT", "11000|11000|20000|-9000"}),
+                    kCashColumns, kCashSale},
+        // the change the machine paid late is no longer promised
+        StoppedCase{"cash_with_change_the_machine_answering_late", true, 2, StopAt::LateAnswer, 0, kSaving11000,
+                    kSaving11000Called, "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale},
+        StoppedCase{"cash_with_change_the_machine_answering_late_English", true, 2, StopAt::LateAnswer, 1,
+                    "Your payment of 11,000 won was received. Saving your order... Please wait.",
+                    "Your payment of 11,000 won was received. Saving your order... Staff are called.",
+                    "결제완료 주문저장안됨 11000원", kCashColumns, kCashSale}),
     [](const auto &info) { return std::string(info.param.name); });
 // clang-format on
 
