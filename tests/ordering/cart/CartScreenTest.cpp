@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -375,6 +376,63 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     EXPECT_EQ(cart->model.lines().size(), 1u);
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("This item cannot be ordered together with the items already chosen."));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+// A seat number the keypad cannot take is said on the keypad's own blinking line in the language
+// on view, read whole over the keys with no box waiting for a touch; the customer then types one
+// and the item goes in under it.
+TEST_F(CartScreenTest, ASeatNumberTheKeypadRefusesIsSaidOnItsLine)
+{
+    folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG19=number first.\n[MSG_COMMON]\nMSG6=Please enter a number.\n");
+    kioskSettings().useTableNoSel = true;
+    kioskSettings().TableDspName = "좌석";
+    struct Case
+    {
+        int language;
+        const char *typed;
+        const char *words;
+    };
+    const Case cases[] = {
+        {0, "", "번호를 확인하세요"},
+        {0, "100", "번호를 확인하세요"},
+        {1, "0", "Please enter a number."},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        LoadLanguage(c.language, 0);
+        w->FormClear();
+        bool refused = false, closed = false;
+        cart->runSelTable = [&](TfmSelTable &d) {
+            QTimer::singleShot(0, &d, [&] {
+                for (const char *k = c.typed; *k; ++k)
+                    fingerTouch(d.digit(*k - '0'));
+                fingerTouch(d.BitBtn2);
+                // the words are read on the blinking line, in front of the keys
+                refused = waitUntil(
+                    [&] { return d.Label4->text() == QString::fromUtf8(c.words) && customerReads(d.Label4); });
+                EXPECT_TRUE(refused) << d.Label4->text().toStdString();
+                EXPECT_EQ(QApplication::activeModalWidget(), &d);
+                EXPECT_TRUE(d.isVisible());
+                fingerTouch(d.keyWithHint("CLEAR"));
+                fingerTouch(d.digit(7));
+                fingerTouch(d.BitBtn2);
+                closed = !d.isVisible();
+                if (!closed)
+                    d.reject(); // a keypad left open fails the test rather than holding it
+            });
+            return d.exec();
+        };
+        touch(1);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(order.tableNo(), 7);
+        EXPECT_EQ(w->lTable->text(), "7");
+        EXPECT_EQ(cart->model.lines().size(), 1u);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 // The receipt printer's trouble at the idle entry is read on the message line in the language on
