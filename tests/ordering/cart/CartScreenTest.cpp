@@ -708,6 +708,43 @@ TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
     }
 }
 
+// The time-out of a set dialog that is gone by the time its reset is posted finds no window: the
+// program's word for it ("noShow") goes to the log, and no box stands over the order screen,
+// where the next customer orders at once.
+TEST_F(KioskDevicesTest, ASetDialogResetThatFindsNoWindowLeavesNoBoxOverTheOrderScreen)
+{
+    // the kiosk's screens, but the active one a set dialog that no longer stands
+    struct SetDialogGone : IWatchdogScreens
+    {
+        explicit SetDialogGone(MainWatchdogScreens &real)
+            : real(real)
+        {
+        }
+        WatchdogScreen activeScreen() const override { return WatchdogScreen::SetMenuSelect; }
+        bool mainWindowExists() const override { return real.mainWindowExists(); }
+        qint64 mainOrderTotal() const override { return real.mainOrderTotal(); }
+        void setCountdown(WatchdogScreen s, bool visible, int seconds) override
+        {
+            real.setCountdown(s, visible, seconds);
+        }
+        bool postMainScreenCommand(WatchdogScreen s, int command) override
+        {
+            return real.postMainScreenCommand(s, command);
+        }
+        void showPlainMessage(const QString &text) override { real.showPlainMessage(text); }
+        MainWatchdogScreens &real;
+    } gone(screens);
+    startup->timeOut->setScreens(&gone);
+    openKiosk();
+    for (int tick = 1; tick <= 3; ++tick) // the time-out is three ticks
+        startup->timeOut->tTimeOutTimer();
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("noShow")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    touch(1);
+    EXPECT_EQ(cart->model.lines().size(), 1u);
+}
+
 // A cart line's take-out count pad left open by a customer who walked away: the idle reset
 // closes it and clears the order, as it would on the order screen itself.
 TEST_F(KioskDevicesTest, TheIdleResetClosesALinesCountPad)
