@@ -162,7 +162,7 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
     s.printer = m_printer;
     s.playVoice = playVoice;
     s.staffCall = [this](const QString &reason) {
-        return sendCautionTicket(CheckoutDevices{cash, nullptr, kitNet, m_printer}, reason);
+        return sendCautionTicket(CheckoutDevices{cash, nullptr, kitNet, m_printer}, reason, true); // staff's screen
     };
     s.payouts = preorderPayouts;
     TfmPREODER_Payment screen(order, s, parent);

@@ -210,6 +210,12 @@ void TKioskStartup::setSplashStatus(const QString &text)
 
 bool TKioskStartup::DataModuleCreate()
 {
+    // A notice of any step (a card network's library, the points service, a port, a staff call
+    // made while the store is awaited) is said on the splash and later the order screen's line:
+    // no box holds the start-up pass until someone touches it.
+    setNoticeOutlet([this](const QString &words) { noteAtStart(words); });
+    const auto noOutlet = qScopeGuard([] { setNoticeOutlet({}); });
+
     // Steps 1-3: the program folder is Paths::PG_PATH(); Servers.ini names the database.
     QString error;
     if (!openStore()) {
@@ -251,10 +257,6 @@ bool TKioskStartup::DataModuleCreate()
     m_splash->repaint();
     letEventsRun();
     startupMark("step 7 splash shown");
-    // from here to the splash's end a notice of any step (a card network's library, the points
-    // service) is said on the splash and the order screen's line: no box holds the start-up
-    setNoticeOutlet([this](const QString &words) { noteAtStart(words); });
-    const auto noOutlet = qScopeGuard([] { setNoticeOutlet({}); });
 
     // 8: catalogue
     const TSettings &s = settings();

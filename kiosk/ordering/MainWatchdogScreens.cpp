@@ -1,6 +1,6 @@
 #include "ordering/MainWatchdogScreens.h"
 
-#include "core/widgets/MessageBox.h"
+#include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "ordering/TfmMain.h"
 #include "ordering/cart/TfmNumbering.h"
@@ -104,5 +104,7 @@ bool MainWatchdogScreens::postMainScreenCommand(WatchdogScreen target, int comma
 
 void MainWatchdogScreens::showPlainMessage(const QString &text)
 {
-    plainMessageBox(QMessageBox::Information, QStringLiteral("BRIOLA_K"), text);
+    // The time-out found no set dialog to reset: a program's word for staff, in the log. A box
+    // here would stand over the next customer's screen until someone touched it.
+    SetErrorLog(QStringLiteral("inactivity reset: ") + text);
 }

@@ -19,12 +19,13 @@ QString cautionTicketText(const QString &reason)
            + gsSize(0x00) + kLF.repeated(qMax(0, s.kitBotCnt)) + kioskSettings().CUT_STRING;
 }
 
-bool sendCautionTicket(const CheckoutDevices &devices, const QString &reason)
+bool sendCautionTicket(const CheckoutDevices &devices, const QString &reason, bool troubleInBox)
 {
     const TSettings &s = settings();
     const QString job =
         kitchenJobPayload(kioskSettings().CAUTION_CALL_PORTNO, s.CurPosNO, cautionTicketText(reason), s.PosGrNo);
-    const DeviceSendResult r = sendKitchenJobByRoute(devices, job);
+    const DeviceSendResult r = sendKitchenJobByRoute(devices, job, Len5Count::Characters,
+                                                     troubleInBox ? RouteTrouble::Box : RouteTrouble::Log);
     if (r.sent == 0 && r.failed > 0)
         SetErrorLog(QStringLiteral("출력메세지 전송중 오류:%1:").arg(kioskSettings().CAUTION_CALL_PORTNO) + job);
     return r.sent > 0;

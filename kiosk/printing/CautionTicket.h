@@ -9,5 +9,8 @@ struct CheckoutDevices;
 QString cautionTicketText(const QString &reason);
 
 // The staff-call ticket sent to the kitchen printers by the store's route (no store needed);
-// true when a printer took it.
-bool sendCautionTicket(const CheckoutDevices &devices, const QString &reason);
+// true when a printer took it. A call is made while a customer waits (the store away, a payment
+// with staff, the call key): a route that took nothing is said in the log, and the box that
+// would wait for a touch over the customer's screen only with `troubleInBox` (staff's own
+// screens).
+bool sendCautionTicket(const CheckoutDevices &devices, const QString &reason, bool troubleInBox = false);

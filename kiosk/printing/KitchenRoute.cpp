@@ -18,8 +18,15 @@ KitchenRoute chooseKitchenRoute(const KitchenRouteInputs &in)
     return KitchenRoute::None;
 }
 
-DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload, Len5Count count)
+DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload, Len5Count count,
+                                       RouteTrouble trouble)
 {
+    const auto tell = [trouble](const QString &text) {
+        if (trouble == RouteTrouble::Box)
+            DunmoMsg(text, 2);
+        else
+            SetErrorLog(text);
+    };
     const TSettings &s = settings();
     KitchenRouteInputs in;
     in.csConnected = devices.cash && devices.cash->isConnected();
@@ -44,11 +51,11 @@ DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QSt
             r.failed = 1;
         break;
     case KitchenRoute::None:
-        DunmoMsg(kNoPrintServerText + QLatin1Char('\r') + kNoPrintServerRemedy, 2);
+        tell(kNoPrintServerText + QLatin1Char('\r') + kNoPrintServerRemedy);
         r.failed = 1;
         return r;
     }
     if (r.sent == 0 && r.failed > 0)
-        DunmoMsg(kNoPrintServerText, 2);
+        tell(kNoPrintServerText);
     return r;
 }

@@ -46,10 +46,15 @@ inline const QString kNoPrintServerText = QStringLiteral("프린터 서버와 �
 inline const QString kNoPrintServerRemedy =
     QStringLiteral("※조치방법:바탕화면의 통신서버아이콘 또는 C:\\Morvent\\MorventServer.exe파일을 실행합니다.");
 
+// Where a route's trouble is told: the notice (a box, or the outlet a customer's screen set), or
+// the log alone (a staff call, made while a customer waits with no one to touch a box).
+enum class RouteTrouble { Box, Log };
+
 // Sends one kitchen job (";befKitPrn;...") by the route the settings and the link choose.
 // No route: the notice with its remedy. A route that took the job nowhere while something
 // failed (link write, no network printer connected, no serving port wrote it): the notice's
 // first line. Nothing is queued or resent.
 // `count` says what the frame's length counts (the serial route takes no frame).
 DeviceSendResult sendKitchenJobByRoute(const CheckoutDevices &devices, const QString &payload,
-                                       Len5Count count = Len5Count::Characters);
+                                       Len5Count count = Len5Count::Characters,
+                                       RouteTrouble trouble = RouteTrouble::Box);

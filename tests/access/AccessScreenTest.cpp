@@ -10,6 +10,7 @@
 #include "core/store/OrderRecord.h"
 #include "core/text/Message.h"
 #include "ordering/cart/CartController.h"
+#include "ordering/cart/TfmSelTable.h"
 #include "ordering/cart/TfmTAKEOUT_01.h"
 #include "ordering/cart/TfrmMenuSet.h"
 #include "support/Finger.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -371,6 +373,39 @@ TEST_F(AccessScreen, ACartRefusalIsSaidWithNoBox)
     EXPECT_EQ(w->lMSG->text(), CartController::kSplitText);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
     EXPECT_TRUE(cart->model.lines().empty());
+}
+
+// In the mode a seat number the keypad refuses is said aloud as its line shows it, with no box
+// waiting for a key; the number typed next is taken and the item goes in.
+TEST_F(AccessScreen, ARefusedSeatNumberIsSaidWithNoBox)
+{
+    kioskSettings().useTableNoSel = true;
+    kioskSettings().TableDspName = QStringLiteral("좌석");
+    const QString words = QStringLiteral("번호를 선택해주세요");
+    lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER] = words;
+    w->FormClear();
+    press(Qt::Key_F12);
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
+    KeyDriver::Step seven = pick(QStringLiteral("7"), "TfmSelTable");
+    seven.when = [&] { return voice->lines.contains(words); }; // heard before the next key
+    KeyDriver keys({pick(QStringLiteral("김치찌개")), pick(QStringLiteral("확인"), "TfmSelTable"), seven,
+                    pick(QStringLiteral("확인"), "TfmSelTable")});
+    // a keypad that stays open fails the test rather than holding it
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (auto *d = qobject_cast<TfmSelTable *>(QApplication::activeModalWidget()))
+            d->reject();
+    });
+    rescue.start(int(kWaitLimit.count()));
+    keys.start();
+    ASSERT_TRUE(waitUntil([&] { return keys.done(); }))
+        << keys.stuck().toStdString() << voice->lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return cart->model.lines().size() == 1; }));
+    EXPECT_EQ(order.tableNo(), 7);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
 // A group's count says how many of its items cannot be ordered now, and such an item is a stop

@@ -333,6 +333,42 @@ TEST(StartupTest, APaymentHeldOnDiskCallsStaffOnceWhenTheStoreDoesNotAnswer)
     }
 }
 
+// The staff call of a start that waits for its store, with a paid customer's approval on disk,
+// meets a kitchen printer port that is not there: the port's words and the call not made are in
+// the log, no box waits for a touch (the test hook is off: a box would hold the start), and the
+// start ends as it does without the printer.
+TEST(StartupTest, AStaffCallWhoseKitchenPrinterIsMissingHoldsNoStartOnABox)
+{
+    KioskFolder k(false);
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("POS"), QStringLiteral("Address"),
+             QStringLiteral("127.0.0.1/%1").arg(unusedPort()));
+    k.setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("Extport1"), QStringLiteral("8"));
+    k.setIni(QStringLiteral("Morvent.ini"), QStringLiteral("Morvent"), QStringLiteral("ExtKitPrt1"),
+             QStringLiteral("1"));
+    k.setIni(QStringLiteral("Servers.ini"), QStringLiteral("PORTS"), QStringLiteral("COM8"),
+             k.folder.path() + QStringLiteral("/no-such-tty"));
+    HeldApprovals::Entry e;
+    e.van.TRS = QStringLiteral("CB");
+    e.van.PASSNO = QStringLiteral("77001234");
+    e.van.TOTAMOUNT = QStringLiteral("000009000");
+    e.order.posNo = QStringLiteral("1");
+    e.orderStamp = QStringLiteral("20240315123400");
+    e.intent = 7;
+    ASSERT_TRUE(HeldApprovals(k.folder.path() + QStringLiteral("/held-approvals")).hold(e));
+    QProcess p;
+    k.start(p, 5000,
+            {QStringLiteral("KIOSK_TEST_MSGBOX="), QStringLiteral("KIOSK_STORE_WAIT_MS=1500"),
+             QStringLiteral("KIOSK_STORE_RETRY_MS=500"), QStringLiteral("KIOSK_STORE_BOX_WAIT_MS=3000")});
+    ASSERT_TRUE(finish(p, 120000)) << qPrintable(k.log());
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString log = k.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("통신포트[8] 를 Open 할때 에러가 발생했습니다."))) << qPrintable(log);
+    EXPECT_EQ(log.count(QStringLiteral("직원호출(주문저장안됨) start-up 9000원: 못보냄")), 1) << qPrintable(log);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("결제가 완료되었습니다 (9,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")))
+        << qPrintable(log);
+}
+
 // A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as
 // through its shutdown, not after the wait and the box.
 TEST(StartupTest, StopWhileWaitingForTheStoreEndsTheKioskAtOnce)

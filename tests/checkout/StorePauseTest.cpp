@@ -13,12 +13,15 @@
 #include "core/store/DataModule.h"
 #include "core/store/Database.h"
 #include "core/text/Message.h"
+#include "printing/KitchenRoute.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QSqlQuery>
+#include <QScopeGuard>
 
 namespace {
 
@@ -250,9 +253,14 @@ TEST_F(StorePause, ARoutineThatMeetsTheLossPausesOrdering)
     EXPECT_EQ(count("HSALETOTAL"), 1);
 }
 
+// The call's ticket has no way to the kitchen here (no print server, no printer of the kiosk's
+// own): that is staff's, in the log; the customer's screen shows no box waiting for a touch.
 TEST_F(StorePause, StaffAreCalledOnceAMinuteIntoEachOutage)
 {
     start();
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    const auto quiet = qScopeGuard([] { setMessageListener({}); });
     const auto calls = [&] { return int(devices->voices.count(Voice::ErrorCallStaff)); };
     for (int outage = 1; outage <= 2; ++outage) {
         SCOPED_TRACE(outage);
@@ -270,9 +278,13 @@ TEST_F(StorePause, StaffAreCalledOnceAMinuteIntoEachOutage)
         dm->tDBTimer();
         EXPECT_EQ(calls(), outage);
         EXPECT_EQ(w->lMSG->text(), kPausedKo);
+        EXPECT_TRUE(customerReads(w->lMSG));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         serverBack();
         EXPECT_EQ(w->lMSG->text(), kCheckPay);
     }
+    EXPECT_EQ(folder.todaysLog().count(kNoPrintServerText), 2);
 }
 
 } // namespace

@@ -203,8 +203,12 @@ TEST_F(KitchenSend, WithoutRouteTheServerNoticeShowsOncePerPrinter)
     EXPECT_TRUE(folder.todaysLog().contains(kNoPrintServerText + QStringLiteral("\\r")
                                             + kNoPrintServerRemedy)); // the log escapes CR
 
+    // a staff call is made while a customer waits: its trouble is in the log, in no box
+    const auto inLog = [&] { return folder.todaysLog().count(kNoPrintServerText); };
+    const qsizetype before = inLog();
     checkout({&link}).CautionPrn(QStringLiteral("현금관련"));
-    EXPECT_EQ(noticesShown(), 3);
+    EXPECT_EQ(noticesShown(), 2);
+    EXPECT_EQ(inLog(), before + 1);
 }
 
 TEST_F(KitchenSend, OrderTicketPrintsEachCopyOnTheReceiptPrinter)

@@ -53,6 +53,8 @@ public:
     virtual void setCountdown(WatchdogScreen screen, bool visible, int seconds) = 0;
     // MainScreenCommand to the window of that screen's class; false when there is none.
     virtual bool postMainScreenCommand(WatchdogScreen target, int command) = 0;
+    // A reset that found no window to go to ("noShow"); the kiosk's own screens keep it from
+    // the customer (no box waits for a touch).
     virtual void showPlainMessage(const QString &text) = 0;
 };
 

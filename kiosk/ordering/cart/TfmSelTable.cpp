@@ -1,9 +1,10 @@
 #include "ordering/cart/TfmSelTable.h"
 
+#include "access/AccessMode.h"
+#include "core/runtime/Log.h"
 #include "core/text/Common.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
-#include "core/text/Message.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -147,7 +148,14 @@ void TfmSelTable::BitBtn2Click()
 {
     const double n = NoComma(edID->text());
     if (n <= 0 || n > 99) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER], 2);
+        // on the dialog's own blinking line, heard in the barrier-free mode: no box waits for a
+        // touch over the keypad
+        const QString text = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_NUMBER];
+        SetErrorLog(text);
+        Label4->setText(text);
+        Label4->show();
+        Timer1.start(); // a whole second shown before it blinks
+        accessMode().tell(this, text);
         return;
     }
     if (!edID->text().isEmpty())

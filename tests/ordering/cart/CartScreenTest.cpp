@@ -39,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -377,6 +378,63 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
 }
 
+// A seat number the keypad cannot take is said on the keypad's own blinking line in the language
+// on view, read whole over the keys with no box waiting for a touch; the customer then types one
+// and the item goes in under it.
+TEST_F(CartScreenTest, ASeatNumberTheKeypadRefusesIsSaidOnItsLine)
+{
+    folder.write("ENGLISH.ini", "[MSG_FOOD]\nMSG19=number first.\n[MSG_COMMON]\nMSG6=Please enter a number.\n");
+    kioskSettings().useTableNoSel = true;
+    kioskSettings().TableDspName = "좌석";
+    struct Case
+    {
+        int language;
+        const char *typed;
+        const char *words;
+    };
+    const Case cases[] = {
+        {0, "", "번호를 확인하세요"},
+        {0, "100", "번호를 확인하세요"},
+        {1, "0", "Please enter a number."},
+    };
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        kioskSettings().CURRENT_LANGUAGE = c.language;
+        LoadLanguage(c.language, 0);
+        w->FormClear();
+        bool refused = false, closed = false;
+        cart->runSelTable = [&](TfmSelTable &d) {
+            QTimer::singleShot(0, &d, [&] {
+                for (const char *k = c.typed; *k; ++k)
+                    fingerTouch(d.digit(*k - '0'));
+                fingerTouch(d.BitBtn2);
+                // the words are read on the blinking line, in front of the keys
+                refused = waitUntil(
+                    [&] { return d.Label4->text() == QString::fromUtf8(c.words) && customerReads(d.Label4); });
+                EXPECT_TRUE(refused) << d.Label4->text().toStdString();
+                EXPECT_EQ(QApplication::activeModalWidget(), &d);
+                EXPECT_TRUE(d.isVisible());
+                fingerTouch(d.keyWithHint("CLEAR"));
+                fingerTouch(d.digit(7));
+                fingerTouch(d.BitBtn2);
+                closed = !d.isVisible();
+                if (!closed)
+                    d.reject(); // a keypad left open fails the test rather than holding it
+            });
+            return d.exec();
+        };
+        touch(1);
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(order.tableNo(), 7);
+        EXPECT_EQ(w->lTable->text(), "7");
+        EXPECT_EQ(cart->model.lines().size(), 1u);
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    kioskSettings().CURRENT_LANGUAGE = 0;
+}
+
 // The receipt printer's trouble at the idle entry is read on the message line in the language on
 // view; the entry goes on with no box waiting for a touch.
 TEST_F(CartScreenTest, ReceiptPrinterTroubleAtTheIdleEntryIsOnTheMessageLine)
@@ -648,6 +706,43 @@ TEST_F(KioskDevicesTest, TwoAbandonedOrdersInARowBothReturnToTheStart)
         w->Timer2.stop(); // the idle entry the reset starts
         EXPECT_EQ(w->lTOTAL->text(), "0");
     }
+}
+
+// The time-out of a set dialog that is gone by the time its reset is posted finds no window: the
+// program's word for it ("noShow") goes to the log, and no box stands over the order screen,
+// where the next customer orders at once.
+TEST_F(KioskDevicesTest, ASetDialogResetThatFindsNoWindowLeavesNoBoxOverTheOrderScreen)
+{
+    // the kiosk's screens, but the active one a set dialog that no longer stands
+    struct SetDialogGone : IWatchdogScreens
+    {
+        explicit SetDialogGone(MainWatchdogScreens &real)
+            : real(real)
+        {
+        }
+        WatchdogScreen activeScreen() const override { return WatchdogScreen::SetMenuSelect; }
+        bool mainWindowExists() const override { return real.mainWindowExists(); }
+        qint64 mainOrderTotal() const override { return real.mainOrderTotal(); }
+        void setCountdown(WatchdogScreen s, bool visible, int seconds) override
+        {
+            real.setCountdown(s, visible, seconds);
+        }
+        bool postMainScreenCommand(WatchdogScreen s, int command) override
+        {
+            return real.postMainScreenCommand(s, command);
+        }
+        void showPlainMessage(const QString &text) override { real.showPlainMessage(text); }
+        MainWatchdogScreens &real;
+    } gone(screens);
+    startup->timeOut->setScreens(&gone);
+    openKiosk();
+    for (int tick = 1; tick <= 3; ++tick) // the time-out is three ticks
+        startup->timeOut->tTimeOutTimer();
+    EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("noShow")));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    touch(1);
+    EXPECT_EQ(cart->model.lines().size(), 1u);
 }
 
 // A cart line's take-out count pad left open by a customer who walked away: the idle reset

@@ -293,7 +293,11 @@ void customerScreens(TfmMain *w, const QString &suffix)
         QStringLiteral("table number"), [&] { w->services().cart->GetShowSelTableNo(); },
         [&](QWidget *d) {
             shot(d, QStringLiteral("06-table-number") + suffix);
-            static_cast<QDialog *>(d)->done(2);
+            // OK with no number: the keypad says so on its own line
+            auto *table = static_cast<TfmSelTable *>(d);
+            table->BitBtn2Click();
+            shot(d, QStringLiteral("06-table-number-refused") + suffix);
+            table->done(2);
         });
 
     // staff call
