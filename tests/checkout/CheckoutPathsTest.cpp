@@ -472,6 +472,22 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|voucher"))) << rows[0].toStdString();
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(devices->voices, (QList<int>{234, 214}));
+    // this kiosk has no receipt printer: the voucher is never said printed, the change is owed in
+    // words on the cover, and staff are called by the kitchen's ticket (through the print server)
+    const QString log = folder.todaysLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("MSG13 "))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("직원호출(교환권) 교환권 출력실패 거스름돈 3000원: 보냄")));
+    EXPECT_TRUE(FramePeer::waitUntil(
+        [&] {
+            for (const ReceivedFrame &f : server.frames())
+                if (f.payload.contains(QStringLiteral("교환권 출력실패 거스름돈 3000원")))
+                    return true;
+            return false;
+        },
+        int(kWaitLimit.count())));
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_EQ(w->lCoverWords->text(), QStringLiteral("교환권 출력 실패: 직원이 와서 3,000원을 드립니다"));
+    EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)")));
 }
 
 // The machine pays the change after the kiosk put it on a voucher: the voucher owes that much

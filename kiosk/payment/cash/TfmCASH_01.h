@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class CashLink;
@@ -89,6 +90,9 @@ private:
     std::unique_ptr<CashPayback> m_payback;
 
     void holdReplies();
+    // A notice while the dialog is open: on its line, then to the outlet it found set.
+    void outletNotice(const QString &text);
+    std::function<void(const QString &)> m_outletBefore;
 
     CashLink *m_link;
     SerialDevices *m_receipt;
