@@ -24,8 +24,10 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -147,12 +149,26 @@ TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *re
     // The customer stands before it: a notice while it is open (the machine's trouble, the
     // voucher's) opens no box; its words go on this dialog's line and on to whatever outlet the
     // screen that opened it set, for they outlive the dialog when it closes.
-    m_outletBefore = setNoticeOutlet([this](const QString &text) { outletNotice(text); });
+    const std::function<void(const QString &)> before = setNoticeOutlet({});
+    m_outletBefore = before;
+    m_outletSet = true;
+    setNoticeOutlet([self = QPointer<TfmCASH_01>(this), before](const QString &text) {
+        if (self)
+            self->outletNotice(text);
+        if (before)
+            before(text);
+    });
 }
 
 TfmCASH_01::~TfmCASH_01()
 {
-    setNoticeOutlet(m_outletBefore);
+    releaseNotices();
+}
+
+void TfmCASH_01::releaseNotices()
+{
+    if (std::exchange(m_outletSet, false))
+        setNoticeOutlet(m_outletBefore);
 }
 
 void TfmCASH_01::addCartLine(const QString &name, const QString &option, int qty, qint64 amount)
@@ -227,6 +243,7 @@ void TfmCASH_01::done(int result)
     CashReplyRegistry::instance().noteClosedCashPayment(m_order.record().ORDER_TIME);
     if (result != 0)
         SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(m_order.record().ORDER_TIME));
+    releaseNotices();
     QDialog::done(result);
 }
 
@@ -303,8 +320,6 @@ void TfmCASH_01::outletNotice(const QString &text)
 {
     // a notice written for a box reads with spaces on one line; the message hook said it aloud
     lMSG->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified());
-    if (m_outletBefore)
-        m_outletBefore(text);
 }
 
 void TfmCASH_01::messageLine(const QString &text)

@@ -90,9 +90,12 @@ private:
     std::unique_ptr<CashPayback> m_payback;
 
     void holdReplies();
-    // A notice while the dialog is open: on its line, then to the outlet it found set.
+    // A notice while the dialog is open: on its line (the outlet it found set has it too).
     void outletNotice(const QString &text);
+    // The outlet it found set is back once it closes (or is freed unclosed).
+    void releaseNotices();
     std::function<void(const QString &)> m_outletBefore;
+    bool m_outletSet = false;
 
     CashLink *m_link;
     SerialDevices *m_receipt;
