@@ -162,9 +162,12 @@ TfmPAYMENT_02::TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWi
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(616, 1360, 307, 121);
     Shape1->setStyleSheet(QStringLiteral("#Shape1 { background-color: white; border: 1px solid white; }"));
-    lMSG = label(this, QStringLiteral("lMSG"), 60, 1500, 960, 150, 36, Qt::AlignCenter);
+    // below the sheet of the background, on a ground of its own whatever the picture; shown with
+    // words only
+    lMSG = label(this, QStringLiteral("lMSG"), 120, 1545, 840, 130, 36, Qt::AlignCenter);
     lMSG->setWordWrap(true);
-    lMSG->setStyleSheet(QStringLiteral("#lMSG { color: #b00000; }"));
+    lMSG->setStyleSheet(QStringLiteral("#lMSG { color: #b00000; background-color: white; border-radius: 14px; }"));
+    lMSG->hide();
     connect(Image6, &QPushButton::clicked, this, &TfmPAYMENT_02::Image6Click);
     connect(Image9, &QPushButton::clicked, this, &TfmPAYMENT_02::Image9Click);
 
@@ -339,6 +342,7 @@ void TfmPAYMENT_02::clearPointUse()
 void TfmPAYMENT_02::SetMSG(const QString &text)
 {
     lMSG->setText(text);
+    lMSG->setVisible(!text.isEmpty());
     accessMode().tell(this, text);
 }
 
