@@ -28,8 +28,11 @@ namespace {
 
 using namespace checkoutscreen;
 
-const QString kUseAboveOrderText =
-    QStringLiteral("사용하신 포인트/쿠폰 금액이 주문금액보다 큽니다. 이전 버튼으로 사용을 취소한 뒤 다시 결제하세요.");
+QString useAboveOrderText()
+{
+    // one line of the message bar in either language
+    return shownWord("할인이 주문금액보다 큽니다. 사용을 취소하세요", "The discount exceeds the order: undo the use");
+}
 
 QString msg(int n)
 {
@@ -156,9 +159,18 @@ void CashCheckout::click(QObject *sender)
     order().setPaying(true);
     // A resumed order hands over the cash already taken and its notes.
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
+    // What the cash dialog told its customer (the machine's trouble, a voucher) outlives it: the
+    // order screen's line says it once the dialog is gone.
+    QStringList told;
+    const auto outletBefore = setNoticeOutlet([&told](const QString &text) {
+        if (const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+            !words.isEmpty())
+            told << words;
+    });
     const bool paid = dialogs
                       && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
                                           recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
+    setNoticeOutlet(outletBefore);
     if (paid) {
         // The change goes out first: a customer who walks away from the question must not
         // leave it in the tray for the next one.
@@ -179,6 +191,10 @@ void CashCheckout::click(QObject *sender)
         finishSale();
     } else {
         m_backedOut = m_steps.cancelledDialog(btn);
+        // the dialog's last words are its end (what is owed, and how), in place of the cancel's;
+        // all of them are in the log
+        if (!told.isEmpty())
+            window().say(told.last(), true);
     }
     order().setPaying(false);
 }
@@ -239,8 +255,9 @@ void CashCheckout::completeWithoutDialog()
         SetErrorLog(QStringLiteral("completion refused: points or coupon use %1 above the order %2")
                         .arg(held.pointUseAmount())
                         .arg(held.PAY_AMT));
-        DunmoMsg(kUseAboveOrderText, 2);
         m_steps.cancelledDialog(btn);
+        // in place of the cancel's words: why, and what to do, with no box to touch away
+        window().say(useAboveOrderText(), true);
         return;
     }
     if (!m_steps.store().storeOrder()) {

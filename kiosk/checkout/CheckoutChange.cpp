@@ -506,11 +506,35 @@ void CheckoutChange::printVoucher()
     // the customer's change: no box waits for a touch over it
     const NoticesOnScreen onScreen(m_store.window());
     try {
-        m_printouts.CashReturnReceipt();
-        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
+        tellVoucher(m_printouts.CashReturnReceipt());
     } catch (const std::exception &e) {
         SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
+        tellVoucher(DeviceSendResult{0, 1, {}});
     }
+}
+
+// A voucher said printed only when the printer took it: else the customer reads that the change
+// is owed all the same, and staff are called to hand it over.
+void CheckoutChange::tellVoucher(const DeviceSendResult &printed)
+{
+    if (voucherPrinted(printed)) {
+        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
+        return;
+    }
+    const TORDER_REC_AMT &rec = m_store.order().record();
+    SetErrorLog(QStringLiteral("change voucher %1 not printed, %2 won owed, order %3")
+                    .arg(rec.CASH_BARCODE)
+                    .arg(rec.RES_AMT)
+                    .arg(rec.ORDER_TIME));
+    const QString reason = QStringLiteral("교환권 출력실패 거스름돈 %1원").arg(rec.RES_AMT);
+    // the staff call as a payment's: the kitchen's ticket, and the text message where one is set
+    bool called = m_printouts.CautionPrn(reason);
+    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+        called = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
+                 || called;
+    SetErrorLog(QStringLiteral("직원호출(교환권) %1: %2")
+                    .arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    tell(voucherNotPrintedText(rec.RES_AMT, called));
 }
 
 // Once the sale has its bill sequence, the order's change rows point at it.
@@ -608,8 +632,8 @@ void CheckoutChange::giveBackHeldCash(int amount)
     } else if (r.dispense.unpaid > 0) {
         SetErrorLog(
             QStringLiteral("OrderDelete: %1 of %2 not given back, on a voucher").arg(r.dispense.unpaid).arg(amount));
-        ::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced);
-        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
+        const NoticesOnScreen onScreen(m_store.window());
+        tellVoucher(::CashReturnReceipt(rec, m_printouts.devices().serial, VoucherForm::Reduced));
     }
     rec.INPUT_10000 = rec.INPUT_5000 = rec.INPUT_1000 = 0;
     rec.CASH_AMT = rec.RECV_AMT = 0;

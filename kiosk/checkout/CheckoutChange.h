@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/DeviceSendResult.h"
 #include "core/store/HeldCashRows.h"
 #include "core/store/OrderRecord.h"
 #include "payment/cash/CashDispense.h"
@@ -160,6 +161,8 @@ public:
     void giveBackHeldCash(int amount);
     // The voucher of the change not paid out, and the message that it is printed.
     void printVoucher();
+    // What the customer reads after a change voucher's print (staff called when it failed).
+    void tellVoucher(const DeviceSendResult &printed);
     // Once the sale has its bill sequence, the order's change rows point at it.
     void stampSaleOnRows();
     // RES_AMT := REQ_AMT, GetReCashReturnSALE.

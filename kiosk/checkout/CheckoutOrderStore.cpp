@@ -148,7 +148,7 @@ bool CheckoutOrderStore::saleSave(const QStringList &outputs, qint64 *outputsMar
     for (const QString &text : r.messages) {
         // A saved sale never waits on a touch: what went wrong beside it is staff's, in the log. A
         // box waits for a touch, so only staff's own sale shows a refusal in one; a paid order's
-        // refused sale is tried again meanwhile.
+        // refused sale is said on the cover in words and tried again meanwhile.
         if (r.saved)
             SetErrorLog(QStringLiteral("sale saved: ") + text);
         else if (boxOnRefusal)

@@ -43,7 +43,7 @@ public:
     // still to run after it (empty: none); the sale then commits with their pending mark,
     // whose id goes to `outputsMark` (0 without one). A refusal is shown in a box when
     // `boxOnRefusal`, else only logged (the customer's cover says it in words).
-    bool saleSave(const QStringList &outputs, qint64 *outputsMark = nullptr, bool boxOnRefusal = true);
+    bool saleSave(const QStringList &outputs, qint64 *outputsMark = nullptr, bool boxOnRefusal = false);
     // Gives the open order up: a points use it holds goes on record for staff first.
     void dropOrder();
 

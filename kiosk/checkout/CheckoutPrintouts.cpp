@@ -49,9 +49,9 @@ int CheckoutPrintouts::tableNo() const
     return m_cart && m_cart->screen() ? m_order.tableNo() : 0;
 }
 
-void CheckoutPrintouts::CashReturnReceipt()
+DeviceSendResult CheckoutPrintouts::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_order.record(), m_devices.serial, VoucherForm::Full);
+    return ::CashReturnReceipt(m_order.record(), m_devices.serial, VoucherForm::Full);
 }
 
 bool CheckoutPrintouts::CautionPrn(const QString &reason)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/DeviceSendResult.h"
 #include "checkout/MainServices.h"
 #include "printing/KitchenRoute.h"
 #include "printing/KitchenTickets.h"
@@ -54,8 +55,8 @@ public:
     // again).
     void completedWithoutScreen();
     ReceiptInput receiptInput() const; // the stored order, cart and counters as printed now
-    // Change voucher for change not paid out, full form.
-    void CashReturnReceipt();
+    // Change voucher for change not paid out, full form; what the printer took.
+    DeviceSendResult CashReturnReceipt();
 
 private:
     // The table number on the papers: the one chosen on the screen the cart shows on (0 when

@@ -27,6 +27,7 @@
 #include <QLocale>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace pointscreen;
 
@@ -369,6 +370,14 @@ void TfmCOMPLETE_01::saveFailed()
     retryLater();
 }
 
+void TfmCOMPLETE_01::tellOnLine(const QString &text)
+{
+    // a notice written for a box reads with spaces on one line
+    const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+    Label1->setText(words);
+    accessMode().tell(this, words);
+}
+
 void TfmCOMPLETE_01::retryLater()
 {
     Image16->setEnabled(true);
@@ -385,6 +394,10 @@ void TfmCOMPLETE_01::Image16Click()
     }
     Image16->setEnabled(false);
     Timer1->stop();
+    // The sale is paid: a notice of the service's client goes on the screen's line, no box
+    // holds it for a touch.
+    const auto before = setNoticeOutlet([this](const QString &text) { tellOnLine(text); });
+    const auto restore = qScopeGuard([&] { setNoticeOutlet(before); });
     if (settings().PointGB == PointService::Member && m_s.member)
         saveAtMember(tel);
     else if (settings().PointGB == PointService::Touching && m_s.touching)
@@ -401,7 +414,10 @@ void TfmCOMPLETE_01::saveAtMember(const QString &tel)
     if (m_s.web && m_s.web->bDebug == QLatin1String("1") && !r.useStockPoint && !r.useStockStamp) {
         const QString info = member.GetGMZinfo();
         if (info.startsWith(QLatin1Char('0'))) {
-            DunmoMsg(info.mid(2), 2);
+            SetErrorLog(info.mid(2));
+            tellOnLine(info.mid(2));
+            // nothing to retry with: the key stays off, and the screen still closes by itself
+            Timer1->start(pointTimers().completeCloseMs * accessMode().timeFactor());
             return;
         }
     }
@@ -453,9 +469,11 @@ void TfmCOMPLETE_01::saveAtTouching(const QString &tel)
     const bool stamps = m_s.rules().useStockStamp;
     if (!stamps && m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0) {
         if (!touching.T_Shopinfo() || (m_s.rules().CashRate == 0 && m_s.rules().CardRate == 0)) {
-            DunmoMsg(shownWord("포인트(스탬프)정보가 부족합니다.\r설정을 확인 후 다시 시도하십시요",
-                               "The points (stamps) rules are missing.\rCheck the settings and try again."),
-                     2);
+            const QString words =
+                shownWord("포인트(스탬프)정보가 부족합니다.\r설정을 확인 후 다시 시도하십시요",
+                          "The points (stamps) rules are missing.\rCheck the settings and try again.");
+            SetErrorLog(words);
+            tellOnLine(words);
             retryLater();
             return;
         }

@@ -96,6 +96,8 @@ private:
     void showSaved(const QString &amount, const QString &balance);
     void saveFailed();
     void retryLater();
+    // Why the saving did not go through, on the instruction line (heard in the barrier-free mode).
+    void tellOnLine(const QString &text);
     // By keys the closing wait starts once the screen's words were said (polled on heardPoll).
     void startWaitOnceHeard();
 

@@ -16,6 +16,7 @@
 #include "sale/MoneyGuard.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/TfmPOINTUSE_01.h"
+#include "access/AccessMode.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -23,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QAccessible>
 #include <QTreeWidget>
 
@@ -160,6 +162,12 @@ TfmPAYMENT_02::TfmPAYMENT_02(OrderInProgress &order, PointServices services, QWi
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setGeometry(616, 1360, 307, 121);
     Shape1->setStyleSheet(QStringLiteral("#Shape1 { background-color: white; border: 1px solid white; }"));
+    // below the sheet of the background, on a ground of its own whatever the picture; shown with
+    // words only
+    lMSG = label(this, QStringLiteral("lMSG"), 120, 1545, 840, 130, 36, Qt::AlignCenter);
+    lMSG->setWordWrap(true);
+    lMSG->setStyleSheet(QStringLiteral("#lMSG { color: #b00000; background-color: white; border-radius: 14px; }"));
+    lMSG->hide();
     connect(Image6, &QPushButton::clicked, this, &TfmPAYMENT_02::Image6Click);
     connect(Image9, &QPushButton::clicked, this, &TfmPAYMENT_02::Image9Click);
 
@@ -331,29 +339,52 @@ void TfmPAYMENT_02::clearPointUse()
     o.fJANAK.clear();
 }
 
+void TfmPAYMENT_02::SetMSG(const QString &text)
+{
+    lMSG->setText(text);
+    lMSG->setVisible(!text.isEmpty());
+    accessMode().tell(this, text);
+}
+
 void TfmPAYMENT_02::Image6Click()
+{
+    // The customer stands before the chooser: a notice of the service's client while the use is
+    // undone goes on its line, no box waits for a touch.
+    const auto before = setNoticeOutlet([this](const QString &text) {
+        SetMSG(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified());
+    });
+    const auto restore = qScopeGuard([&] { setNoticeOutlet(before); });
+    if (undoPointUse())
+        done(mrNo);
+}
+
+// False: the use stands at the service, the chooser stays with its words on the line.
+bool TfmPAYMENT_02::undoPointUse()
 {
     TORDER_REC_AMT &o = m_order.record();
     // A use whose row could not be stored is undone all the same: the order knows its
     // transaction from the service's answer.
     const bool registered = o.POINTSEQ > 0 || !o.POINT_SEQ_NO.isEmpty();
-    if (settings().PointGB != PointService::Member || !registered || !m_s.member) {
-        done(mrNo);
-        return;
-    }
+    if (settings().PointGB != PointService::Member || !registered || !m_s.member)
+        return true;
     MemberService &member = *m_s.member;
     if (!member.m_msales_in_c(o.MEM_NO, o.MS_NO)) {
         SetErrorLog(pointLogLine(m_order.record()));
-        DunmoMsg(shownWord("포인트 판매내역 취소 실패", "The points sale could not be cancelled."), 2);
-        return;
+        const QString words = shownWord("포인트 판매내역 취소 실패", "The points sale could not be cancelled.");
+        SetErrorLog(words);
+        SetMSG(words);
+        return false;
     }
     QString date, time, balance;
     if (m_s.rules().useStockStamp) {
         const QString reply = member.ASPCouponCancel(o.COUPON_NO);
         if (CutString_s(reply, 1) != QLatin1String("00")) {
             SetErrorLog(o.COUPON_NO + QLatin1Char('/') + o.MEM_NO);
-            DunmoMsg(shownWord("쿠폰취소 실패", "The coupon could not be cancelled. ") + reply, 2);
-            return;
+            // the service's reply is staff's, in the log; the customer reads the words
+            const QString words = shownWord("쿠폰취소 실패", "The coupon could not be cancelled.");
+            SetErrorLog(words + QLatin1Char(' ') + reply);
+            SetMSG(words);
+            return false;
         }
         o.COUPON_APPRDT.clear();
         o.COUPON_NO.clear();
@@ -372,20 +403,21 @@ void TfmPAYMENT_02::Image6Click()
                 SetErrorLog(QStringLiteral("POINT취소에러:") + pointLogLine(m_order.record()));
             }
         }
-        done(mrNo);
-        return;
+        return true;
     }
     if (!member.m_saves_io_c(o.POINT_SEQ_NO, o.MEM_NO, QString::number(o.SAVE_AMT), QString::number(o.POINT_APPRAMT),
                              date, time, balance)) {
         SetErrorLog(pointLogLine(m_order.record()));
-        DunmoMsg(shownWord("포인트취소 실패", "The points could not be cancelled."), 2);
-        return;
+        const QString words = shownWord("포인트취소 실패", "The points could not be cancelled.");
+        SetErrorLog(words);
+        SetMSG(words);
+        return false;
     }
     PointSaveCancel(o.POINT_SEQ_NO, QStringLiteral("02"), QStringLiteral("0"), QString::number(o.POINT_APPRAMT),
                     o.MEM_NO, o.MS_NO, balance, date, time);
     clearPointUse();
     o.ACCEPT_AMT = o.PAY_AMT;
-    done(mrNo);
+    return true;
 }
 
 int TfmPAYMENT_02::PointSaveCancel(const QString &transNo, const QString &apprGb, const QString &saveAmt,

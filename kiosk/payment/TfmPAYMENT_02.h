@@ -38,6 +38,7 @@ public:
     QLabel *lTOTAL = nullptr, *lSaleAmt = nullptr, *lACCEPT = nullptr;
     QLabel *lTOTAL_label2 = nullptr, *lCOUPON_label = nullptr, *lACCEPT_label = nullptr;
     QLabel *lSaleName = nullptr;
+    QLabel *lMSG = nullptr;    // the message line: why the back key could not undo a use
     QTreeWidget *LV = nullptr; // the cart lines, filled by the caller
 
     // Opens the points and coupon dialog with iPayAmt and returns its modal result; tests
@@ -65,6 +66,9 @@ private:
     // Each amount as the voice says it: with its caption.
     void spokenCaptions();
     void clearPointUse();
+    // Words for the customer on the message line (heard in the barrier-free mode).
+    void SetMSG(const QString &text);
+    bool undoPointUse();
     // Closes the chooser when the store does not answer: nothing can be paid meanwhile.
     void closeIfStoreAway();
 

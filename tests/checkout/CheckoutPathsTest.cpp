@@ -472,6 +472,22 @@ TEST_F(CheckoutPathsTest, ARefusedPayOutGoesOnAVoucherAndNothingIsSentAfterTheFo
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|voucher"))) << rows[0].toStdString();
     EXPECT_EQ(sales(), 1);
     EXPECT_EQ(devices->voices, (QList<int>{234, 214}));
+    // this kiosk has no receipt printer: the voucher is never said printed, the change is owed in
+    // words on the cover, and staff are called by the kitchen's ticket (through the print server)
+    const QString log = folder.todaysLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("MSG13 "))) << qPrintable(log);
+    EXPECT_TRUE(log.contains(QStringLiteral("직원호출(교환권) 교환권 출력실패 거스름돈 3000원: 보냄")));
+    EXPECT_TRUE(FramePeer::waitUntil(
+        [&] {
+            for (const ReceivedFrame &f : server.frames())
+                if (f.payload.contains(QStringLiteral("교환권 출력실패 거스름돈 3000원")))
+                    return true;
+            return false;
+        },
+        int(kWaitLimit.count())));
+    ASSERT_TRUE(w->lCoverWords);
+    EXPECT_EQ(w->lCoverWords->text(), QStringLiteral("교환권 출력 실패: 직원이 와서 3,000원을 드립니다"));
+    EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)")));
 }
 
 // The machine pays the change after the kiosk put it on a voucher: the voucher owes that much
@@ -821,7 +837,8 @@ TEST_F(CheckoutPathsTest, ARefusalAfterTheChooserLeavesTheScreenUncovered)
 
 // The store refusing a write on the customer's path, with the store there: no box waits for a
 // touch. The words are on the message line and the engine's text only in the log; a sale the
-// store did save is finished without a touch, what failed beside it in the log.
+// store did save is finished without a touch, what failed beside it in the log; a paid sale it
+// refused is said on the cover and saved by the retry once the store takes it.
 TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
 {
     lang().sMSG_ARRAY[DSP_MSG_ORDER_SAVE_ERROR] = QStringLiteral("MSG2 ");
@@ -829,9 +846,10 @@ TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
     {
         const char *name;
         std::function<void()> act;
-        QString line;   // the message line after it; empty: not looked at
-        int sales;      // sales stored after it
-        QString logged; // what the log keeps beside the engine's text
+        QString line;       // the message line after it; empty: not looked at
+        int sales;          // sales stored after it
+        QString logged;     // what the log keeps beside the engine's text
+        QString cover = {}; // the cover's words after it; empty: no cover looked at
     };
     // clang-format off
     const Case cases[] = {
@@ -851,8 +869,20 @@ TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
              dialogs->pay = true;
              co->imCREDITClick(w->imCREDIT);
          }, QString(), 1, QStringLiteral("sale saved: ")},
+        {"a paid Vorla sale refused", [&] {
+             failOn(QStringLiteral("HSALETOTAL"), QStringLiteral("BEFORE INSERT"));
+             dialogs->pay = true;
+             dialogs->stored = [this] {
+                 ASSERT_TRUE(exec(QStringLiteral("INSERT INTO VAN (ISEQ, CR, STRS, PASSNO) VALUES (7, '1', '0', '30012345')")));
+                 ASSERT_TRUE(exec(QStringLiteral("UPDATE HTABLE_SUB SET CARDSEQ = 7")));
+             };
+             co->imVorlaClick(nullptr);
+         }, QString(), 0, QStringLiteral("sale not saved: "),
+         QStringLiteral("결제가 완료되었습니다 (8,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.")},
     };
     // clang-format on
+    TestWaitClock clock;
+    co->setSaleRetryClock(&clock);
     w->imCREDIT->setProperty("Tag", 2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -866,6 +896,12 @@ TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
             EXPECT_EQ(w->lMSG->text(), c.line);
             EXPECT_TRUE(customerSees(w->lMSG, 0));
         }
+        if (!c.cover.isEmpty()) {
+            EXPECT_TRUE(covered());
+            ASSERT_TRUE(w->lCoverWords);
+            EXPECT_EQ(w->lCoverWords->text(), c.cover);
+            EXPECT_TRUE(customerSees(w->lCoverWords, 0));
+        }
         EXPECT_EQ(sales(), c.sales);
         // the message hook logs every box it answers
         const QString log = folder.todaysLog().mid(logged);
@@ -873,12 +909,21 @@ TEST_F(CheckoutPathsTest, AStoreThatRefusesAWriteOpensNoBoxOnTheCustomersPath)
         EXPECT_TRUE(log.contains(QStringLiteral("refused by the test"))) << qPrintable(log);
         EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg(test)"))) << qPrintable(log);
         settings().useKITmonitor = false;
-        for (const char *t : {"HTABLE_SUB", "HKITCHEN"})
+        for (const char *t : {"HTABLE_SUB", "HKITCHEN", "HSALETOTAL"})
             exec(QStringLiteral("DROP TRIGGER T_FAIL_%1").arg(QLatin1String(t)));
         ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HSALETOTAL")));
         if (cart->model.lines().empty())
             addItem(1, 1);
     }
+    // the store takes the refused sale at the retry: sold once, the cover down, the screen empty
+    // for the next customer
+    clock.advanceTo(clock.now + 5000);
+    EXPECT_EQ(sales(), 1) << folder.todaysLog().right(3000).toStdString();
+    EXPECT_FALSE(co->saleWaitsForStore());
+    EXPECT_TRUE(waitUntil([&] { return !covered(); }));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("DunmoMsg(test)")));
+    dialogs->stored = nullptr;
 }
 
 // A printer's trouble after a paid sale: the sale is finished without a touch, the words are

@@ -586,11 +586,13 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
         {"resend asked, then paid", {"$04,8,2,\r\n", "$04,8,0,2000,2000,0,0,2,\r\n"}, 2, 0},
         {"no answer at all", {}, 1, 2000},
     };
+    lang().sMSG_ARRAY[DSP_MSG_CHANGE_VOUCHER_PRINTED] = QStringLiteral("[교환권출력]");
     int sold = 0;
     for (const auto &c : cases)
         for (const bool atTheLimit : {false, true}) {
             if (atTheLimit && c.answers.isEmpty())
                 continue;
+            const qsizetype logged = folder.todaysLog().size();
             SCOPED_TRACE(std::string(c.name) + (atTheLimit ? ", the last answer at the limit" : ""));
             ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
             ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
@@ -634,6 +636,10 @@ TEST_F(CheckoutRealDialogs, EveryChangeAnswerEndsBalancedOnTheRows)
             EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM KIOSK_CASH")).toInt(), c.staff ? 0 : 1);
             EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB")).toInt(), 0);
             EXPECT_EQ(10000, cash + paid + owed + staff);
+            // the printer took the voucher: said printed, once
+            const QString log = folder.todaysLog().mid(logged);
+            EXPECT_EQ(log.count(QStringLiteral("[교환권출력]")), c.voucher > 0 ? 1 : 0) << qPrintable(log);
+            EXPECT_FALSE(log.contains(QStringLiteral("교환권 출력 실패")));
         }
 }
 
@@ -822,6 +828,9 @@ TEST_F(CheckoutRealDialogs, TheCashReceiptQuestionLeftAloneStillPaysTheChange)
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
 }
 
+// A word-wrapped label's lines stand whole inside it (below).
+::testing::AssertionResult wrappedTextFits(const QLabel *l);
+
 // A use of 10,000 won registered for an order of 13,000: a line taken off below the use is
 // put back with a message, a change that leaves the order above it goes through, and no
 // path completes an order below its use or stores a discount above the sale.
@@ -867,9 +876,15 @@ TEST_F(CheckoutRealDialogs, AnOrderIsNeverCutBelowThePointsUseItHolds)
     o.POINT_APPRAMT = 20000;
     cart->GetTotal();
     ASSERT_EQ(o.ACCEPT_AMT, 0);
+    const qsizetype logged = folder.todaysLog().size();
     touchPay();
     EXPECT_EQ(sales(), 0);
     EXPECT_TRUE(folder.todaysLog().contains(QStringLiteral("completion refused")));
+    // said on the order screen's line, no box waits for a touch
+    EXPECT_FALSE(folder.todaysLog().mid(logged).contains(QStringLiteral("DunmoMsg")));
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("할인이 주문금액보다 큽니다. 사용을 취소하세요"));
+    EXPECT_TRUE(waitUntil([&] { return customerSees(w->lMSG, 0); })); // it blinks
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
 
     // ... and a sale stored all the same never carries a discount above itself.
     ASSERT_TRUE(co->saleSave());
@@ -1236,6 +1251,57 @@ TEST_F(PaymentEndsBase, AVorlaPaymentClosedBeforeAnyAnswerEndsByWhatTheLibrarySa
             QApplication::processEvents();
         }
     }
+}
+
+// The customer gives up a cash payment whose notes the machine cannot give back (its link gone),
+// and the receipt printer takes no voucher: no box waits for a touch, the order screen's line
+// says the change is owed and that staff hand it over (never that a voucher was printed), the
+// money owed is on record, and the next customer's order goes on.
+TEST_F(CheckoutRealDialogs, ACashPaymentGivenUpWithoutItsVoucherSaysTheChangeOwedOnTheOrderScreen)
+{
+    settings().useRecPrn = false;
+    lang().sMSG_ARRAY[DSP_MSG_CHANGE_VOUCHER_PRINTED] = QStringLiteral("[교환권출력]");
+    lang().sMSG_ARRAY[DSP_MSG_CASH_MACHINE_ERROR] = QStringLiteral("[현금결제기오류]");
+    lang().sMSG_ARRAY[DSP_MSG_CHANGE_SHORT] = QStringLiteral("[거스름돈부족]");
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,1,0,\r\n"); // one 5,000 note
+    DialogsShown shown;
+    ModalAnswers answers([this](QWidget *d) {
+        auto *cash = qobject_cast<TfmCASH_01 *>(d);
+        if (!cash)
+            return;
+        auto *counted = new QTimer(cash);
+        QObject::connect(counted, &QTimer::timeout, cash, [this, cash, counted] {
+            if (!cash->payment().bCashing)
+                return;
+            counted->stop();
+            link->CS.abort();
+            fingerTouch(cash->Image2);
+        });
+        counted->start(20);
+    });
+    const qsizetype logged = folder.todaysLog().size();
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(shown.names, QStringList{"TfmCASH_01"});
+    const QString log = folder.todaysLog().mid(logged);
+    EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg")) || log.contains(QStringLiteral("MessageBox")))
+        << log.toStdString();
+    EXPECT_EQ(sales(), 0);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{"0|5000"});
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("교환권 출력 실패: 직원을 불러 5,000원을 받으세요"));
+    EXPECT_FALSE(folder.todaysLog().mid(logged).contains(QStringLiteral("[교환권출력]")));
+    EXPECT_TRUE(waitUntil([&] { return customerSees(w->lMSG, 0); })); // it blinks
+    EXPECT_TRUE(wrappedTextFits(w->lMSG));
+    // the order goes on: the same customer pays it by card from the chooser
+    scriptCards({"77001234"});
+    {
+        ModalAnswers card([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image3");
+        });
+        touchPay();
+    }
+    EXPECT_EQ(sales(), 1) << w->lMSG->text().toStdString();
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
 }
 
 // After a card charge with no word and "cancel all", the next customer's order is a new thing:

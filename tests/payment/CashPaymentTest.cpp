@@ -18,6 +18,7 @@
 #include "core/devices/CashLink.h"
 #include "core/devices/CashReplyRegistry.h"
 #include "core/devices/SerialDevices.h"
+#include "core/text/Message.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/TfmCASH_01.h"
@@ -534,6 +535,86 @@ TEST_F(CashDialogTest, AcceptorFaultAndMachineNotice)
     // Before the first count the fault message has its second line.
     EXPECT_EQ(shown(QStringLiteral("MSG32\\rMSG33")), 1); // the log writes the CR as \r
     EXPECT_EQ(dlg.result(), 0);
+}
+
+// No box waits for a touch on the cash dialog: what it tells is on its line while it is open
+// (heard in the barrier-free mode through the message hook) and goes on to the outlet of the
+// screen that opened it, for the words outlive a dialog that closes. A voucher the printer did
+// not take is never said printed: the change is owed in words.
+TEST_F(CashDialogTest, WhatTheDialogTellsIsOnItsLineAndReachesTheScreenBehindWithNoBox)
+{
+    enum class Way { LinkDownAtOpen, AcceptorFault, VoucherNotPrinted };
+    const struct
+    {
+        const char *name;
+        Way way;
+        QString line;       // the dialog's line at the end
+        QStringList passed; // among the words the screen behind was given
+        bool staysOpen;
+    } cases[] = {
+        {"the acceptor's fault before a count",
+         Way::AcceptorFault,
+         QStringLiteral("MSG32 MSG33"),
+         {QStringLiteral("MSG32\rMSG33")},
+         true},
+        {"the voucher of a given-up stop not printed",
+         Way::VoucherNotPrinted,
+         QStringLiteral("교환권 출력 실패: 직원을 불러 10,000원을 받으세요"),
+         {QStringLiteral("MSG32"), QStringLiteral("MSG34"), QStringLiteral("MSG25"),
+          QStringLiteral("교환권 출력 실패: 직원을 불러 10,000원을 받으세요")},
+         false},
+        // last: the link stays down
+        {"the link down as it opens",
+         Way::LinkDownAtOpen,
+         QStringLiteral("COMMON104 DISCONNECT"),
+         {QStringLiteral("COMMON104 DISCONNECT")},
+         true},
+    };
+    lang().sMSG_ARRAY[25] = QStringLiteral("MSG25");
+    lang().sMSG_ARRAY[13] = QStringLiteral("MSG13"); // the voucher printed
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        QStringList passed;
+        const auto before = setNoticeOutlet([&](const QString &text) { passed << text; });
+        const auto restore = qScopeGuard([&] { setNoticeOutlet(before); });
+        const qsizetype logged = folder.todaysLog().size();
+        switch (c.way) {
+        case Way::LinkDownAtOpen:
+            link->CS.abort();
+            CashLinkState.CASH_MACHINE_NET_STAT = QStringLiteral("DISCONNECT");
+            open(12000);
+            break;
+        case Way::AcceptorFault:
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,1,\r\n");
+            open(12000);
+            ASSERT_TRUE(waitUntil([&] { return !passed.isEmpty(); }));
+            break;
+        case Way::VoucherNotPrinted:
+            settings().useRecPrn = false;
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");
+            open(12000);
+            ASSERT_TRUE(waitUntil([&] { return dialog->payment().bCashing; }));
+            link->CS.abort();
+            cancel();
+            break;
+        }
+        const QString log = folder.todaysLog().mid(logged);
+        // a box logs itself with its answer ("DunmoMsg(test)") or as missing its dialog
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg")) || log.contains(QStringLiteral("MessageBox")))
+            << log.toStdString();
+        for (const QString &words : c.passed)
+            EXPECT_TRUE(passed.contains(words)) << passed.join(QLatin1Char('|')).toStdString();
+        EXPECT_FALSE(passed.contains(QStringLiteral("MSG13"))) << passed.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialog->lMSG->text(), c.line);
+        if (c.staysOpen) {
+            EXPECT_EQ(dialog->result(), 0);
+            EXPECT_TRUE(customerSees(dialog->lMSG));
+            cancel();
+        }
+        EXPECT_EQ(dialog->result(), 2);
+        dialog.reset();
+    }
 }
 
 TEST_F(CashDialogTest, ReplySplitAcrossReadsCountsOnce)

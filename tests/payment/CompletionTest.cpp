@@ -661,16 +661,59 @@ TEST_F(Completion, SavingAtTouching)
     kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
-TEST_F(Completion, TouchingWithoutRatesAsksTheShop)
+// The points rules the service does not give: the paid customer reads why on the screen's line,
+// in the language on view, no box waits for a touch, and the screen still closes by itself.
+TEST_F(Completion, RulesTheServiceDoesNotGiveAreSaidOnTheLineAndTheScreenClosesByItself)
 {
-    settings().ReceiptPrn = 1;
-    settings().PointGB = 15;
-    server.answer("/api/v1/shop", ScriptedAnswer::text("{}", 500));
-    auto d = open();
-    typePhone(*d, QStringLiteral("12345678"));
-    fingerTouch(d->Image16);
-    EXPECT_EQ(calls().value(0), "/api/v1/shop");
-    EXPECT_TRUE(server.received("/api/v1/savings").isEmpty());
-    EXPECT_TRUE(log().contains(QStringLiteral("포인트(스탬프)정보가 부족합니다.")));
-    EXPECT_TRUE(d->Image16->isEnabled());
+    const struct
+    {
+        const char *name;
+        int pointGB;
+        bool english;
+        const char *path;
+        QByteArray answer;
+        const char *words;
+        bool keyBack; // the save key is offered again
+    } cases[] = {
+        {"Touching without rates", 15, false, "/api/v1/shop", "{}",
+         "포인트(스탬프)정보가 부족합니다. 설정을 확인 후 다시 시도하십시요", true},
+        {"Touching without rates, English", 15, true, "/api/v1/shop", "{}",
+         "The points (stamps) rules are missing. Check the settings and try again.", true},
+        {"the maker's service refuses its rules", 14, false, "/mem_json/m_gb_saves_info.asp",
+         "{\"RESULT\":\"0\",\"MSG\":\"가맹점 정보 없음\"}", "가맹점 정보 없음확인 후 다시시도하십시요", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().ReceiptPrn = 1;
+        settings().PointGB = c.pointGB;
+        kioskSettings().CURRENT_LANGUAGE = c.english ? 1 : 0;
+        web.bDebug = QStringLiteral("1");
+        web.rules.useStockPoint = web.rules.useStockStamp = false;
+        web.rules.CashRate = web.rules.CardRate = 0;
+        server.clearReceived();
+        if (c.pointGB == 15)
+            server.answer(c.path, ScriptedAnswer::text(c.answer, 500));
+        else
+            server.answer(c.path, ansi(QString::fromUtf8(c.answer)));
+        pointTimers().completeCloseMs = kFarLimitMs;
+        auto d = open();
+        typePhone(*d, QStringLiteral("12345678"));
+        const qsizetype logged = log().size();
+        pointTimers().completeCloseMs = 300; // the countdown the failure starts again
+        fingerTouch(d->Image16);
+        EXPECT_EQ(calls().value(0), QString::fromLatin1(c.path));
+        EXPECT_TRUE(server.received("/api/v1/savings").isEmpty());
+        EXPECT_TRUE(server.received("/mem_json/m_msales_in.asp").isEmpty());
+        const QString since = log().mid(logged);
+        // every box is logged by the message hook ("DunmoMsg(test)")
+        EXPECT_FALSE(since.contains(QStringLiteral("DunmoMsg(test)"))) << since.toStdString();
+        EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.words));
+        EXPECT_TRUE(waitUntil([&] { return d->Label1->isVisible(); })); // it blinks
+        EXPECT_TRUE(customerSees(d->Label1));
+        EXPECT_TRUE(shownWhole(d->Label1));
+        EXPECT_EQ(d->Image16->isEnabled(), c.keyBack);
+        EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }

@@ -295,31 +295,66 @@ TEST_F(Chooser, AUseWhoseRowCouldNotBeStoredIsResumedAndUndone)
     EXPECT_EQ(rows(QStringLiteral("SELECT POINTSEQ, POINTAMT, POINTTRNO FROM HTABLE_SUB")), QStringList{"0|0|"});
 }
 
-TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUse)
+// A step of the undo the service refuses: the chooser stays with the use, the customer reads why
+// on its line in the language on view, no box waits for a touch (the service's own notice
+// neither), and the back key tried again once the service takes it closes the chooser.
+TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUseAndSayWhyOnItsLine)
 {
+    const QByteArray refused = "{\"RESULT\":\"0\",\"MSG\":\"no\"}";
+    const QByteArray ok = "{\"RESULT\":\"1\"}";
     const struct
     {
-        const char *saleCancel, *pointCancel;
-        const char *notice;
+        const char *name;
+        bool stamps, english;
+        QByteArray saleCancel, couponCancel, pointCancel;
+        const char *words;
         int calls;
     } cases[] = {
-        {"{\"RESULT\":\"0\",\"MSG\":\"no\"}", "{\"RESULT\":\"1\"}", "포인트 판매내역 취소 실패", 1},
-        {"{\"RESULT\":\"1\"}", "{\"RESULT\":\"0\",\"MSG\":\"no\"}", "포인트취소 실패", 2},
+        {"the membership sale", false, false, refused, {}, ok, "포인트 판매내역 취소 실패", 1},
+        {"the points", false, false, ok, {}, refused, "포인트취소 실패", 2},
+        {"the points, English", false, true, ok, {}, refused, "The points could not be cancelled.", 2},
+        {"the coupon", true, false, ok, "{\"result\":\"99\",\"msg\":\"used\"}", ok, "쿠폰취소 실패", 2},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        web.rules.useStockPoint = !c.stamps;
+        web.rules.useStockStamp = c.stamps;
+        kioskSettings().CURRENT_LANGUAGE = c.english ? 1 : 0;
         server.clearReceived();
         usedPoints(1500);
+        if (c.stamps) {
+            rec.COUPON_NO = rec.COUPON_APPRNO = QStringLiteral("C-1");
+            rec.COUPON_APPRAMT = 3000;
+        }
         server.answer("/mem_json/m_msales_in_c.asp", ansi(QString::fromUtf8(c.saleCancel)));
+        server.answer("/coupon_json.asp", ansi(QString::fromUtf8(c.couponCancel)));
         server.answer("/mem_json/m_saves_io_c.asp", ansi(QString::fromUtf8(c.pointCancel)));
         auto d = open();
+        const qsizetype logged = log().size();
         fingerTouch(d->Image6);
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(calls().size(), c.calls);
-        EXPECT_TRUE(log().contains(QString::fromUtf8(c.notice)));
-        EXPECT_TRUE(log().contains(QStringLiteral("TX55/G0042/0/1500")));
+        // every box is logged by the message hook ("DunmoMsg(test)")
+        const QString since = log().mid(logged);
+        EXPECT_FALSE(since.contains(QStringLiteral("DunmoMsg(test)"))) << since.toStdString();
+        EXPECT_EQ(d->lMSG->text(), QString::fromUtf8(c.words));
+        EXPECT_TRUE(customerSees(d->lMSG));
+        EXPECT_TRUE(since.contains(QString::fromUtf8(c.words)));
+        if (!c.stamps)
+            EXPECT_TRUE(since.contains(QStringLiteral("TX55/G0042/0/1500")));
         EXPECT_EQ(rec.POINT_APPRAMT, 1500);
         EXPECT_EQ(rec.ACCEPT_AMT, 6500);
+
+        // the service takes it now: the same key undoes the use and the chooser closes
+        server.answer("/mem_json/m_msales_in_c.asp", ansi(QString::fromUtf8(ok)));
+        server.answer("/coupon_json.asp", ansi(QStringLiteral("{\"result\":\"00\",\"msg\":\"ok\"}")));
+        server.answer("/mem_json/m_saves_io_c.asp", ansi(QString::fromUtf8(ok)));
+        fingerTouch(d->Image6);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
+        EXPECT_EQ(rec.ACCEPT_AMT, 8000);
     }
+    kioskSettings().CURRENT_LANGUAGE = 0;
 }
 
 TEST_F(Chooser, BackKeyInStampModeReleasesTheCoupon)

@@ -115,9 +115,14 @@ TEST_F(PointUse, MemberNotFoundOrNoCompanyNumber)
     server.answer("/mem_json/m_ggno_hp_list.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"회원없음\"}")));
     auto d = open();
     typePhone(*d, QStringLiteral("12345678"));
+    const qsizetype logged = log().size();
     fingerTouch(d->Image19);
     EXPECT_FALSE(d->Panel1->isVisible());
     EXPECT_FALSE(d->Image19->isEnabled()); // one search per opening
+    // the service's words in the number's place, no box waits for a touch
+    EXPECT_EQ(d->lMSG->text(), QStringLiteral("회원없음"));
+    EXPECT_TRUE(customerSees(d->lMSG));
+    EXPECT_FALSE(log().mid(logged).contains(QStringLiteral("DunmoMsg"))) << log().mid(logged).toStdString();
 
     web.COMPNO.clear(); // and the service gives none
     server.answer("/hgmz_ccode.asp", ansi(QStringLiteral("{\"RESULT\":\"0\"}")));
@@ -292,7 +297,11 @@ TEST_F(PointUse, FailedPointsUseCancelsTheRegisteredSale)
     auto d = memberPage();
     server.answer("/mem_json/m_saves_io.asp", ansi(QStringLiteral("{\"RESULT\":\"0\",\"MSG\":\"잔액부족\"}")));
     typeAmount(*d, QStringLiteral("1500"));
+    const qsizetype logged = log().size();
     fingerTouch(d->Image18);
+    // the service's refusal opened no box: the line says the use failed
+    EXPECT_FALSE(log().mid(logged).contains(QStringLiteral("DunmoMsg"))) << log().mid(logged).toStdString();
+    EXPECT_TRUE(customerSees(d->lMSG2));
     EXPECT_EQ(calls(),
               (QStringList{"/mem_json/m_msales_in.asp", "/mem_json/m_saves_io.asp", "/mem_json/m_msales_in_c.asp"}));
     EXPECT_EQ(jsnd(server.received("/mem_json/m_msales_in_c.asp")[0]).value("SEQ_NO").toString(), "981");

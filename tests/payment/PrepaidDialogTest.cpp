@@ -412,9 +412,11 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
             EXPECT_EQ(finished->count(), 0);
             EXPECT_FALSE(dialog->Timer2->isActive());
             EXPECT_EQ(dialog->cardId(), QStringLiteral("3B0303")); // presenting it again sends nothing
-            // the customer reads what happened while the dialog stays
+            // the customer reads what happened while the dialog stays, whole on its line
             EXPECT_TRUE(customerSees(dialog->lMsg));
-            EXPECT_EQ(dialog->lMsg->text(), QStringLiteral("결제 확인이 필요합니다. 직원을 호출했습니다."));
+            EXPECT_TRUE(captionFits(dialog->lMsg));
+            EXPECT_EQ(dialog->lMsg->text(), QStringLiteral("선불카드 승인 응답을 끝까지 받지 못했습니다. 결제 확인이 "
+                                                           "필요합니다. 직원을 호출했습니다."));
         }
         break;
     case Outcome::NoAnswer:
@@ -431,6 +433,8 @@ TEST_P(PrepaidReplyShapeTest, ParsedOnceAndNeverLost)
     }
     EXPECT_LE(logCount(QStringLiteral("Recv")), 1);
     EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("3B0303"))); // the card id only masked
+    // no box waits for a touch (the message hook logs every box it answers)
+    EXPECT_FALSE(folder.todaysLog().contains(QStringLiteral("DunmoMsg"))) << qPrintable(folder.todaysLog());
     // staff are called by the kiosk itself once where the meals may have been debited, never else
     if (finished->count() == 0)
         static_cast<QDialog *>(dialog.get())->done(QDialog::Rejected); // the customer leaves: no second call

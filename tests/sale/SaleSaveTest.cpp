@@ -210,22 +210,14 @@ TEST_F(SaleSaveTest, EachFailingStepEndsOrSparesTheSaleAsItMust)
         settings().CurPosNO = QStringLiteral("1");
         const QString log = folder.todaysLog().mid(logBefore.size());
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged))) << log.toStdString();
-        // a message dialog logs its text, then its answer: one message per sale not saved at most;
-        // a sale that was saved opens none (what failed beside it is in the log)
-        const QStringList lines = log.split(QStringLiteral("\r\n"));
-        QStringList shown;
-        for (int i = 1; i < lines.size(); ++i)
-            if (lines[i].contains(QStringLiteral("DunmoMsg(test)")))
-                shown << lines[i - 1];
-        if (c.saved) {
-            EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
-            if (*c.message)
-                EXPECT_TRUE(log.contains(QString::fromUtf8(c.message))) << log.toStdString();
-        } else {
-            ASSERT_EQ(shown.size(), *c.message ? 1 : 0) << log.toStdString();
-            if (*c.message)
-                EXPECT_TRUE(shown[0].contains(QString::fromUtf8(c.message))) << shown[0].toStdString();
-        }
+        // No box waits for a touch, whether the sale was saved or not (a message dialog logs its
+        // text, then its answer): what failed is in the log, with the engine's text; a paid
+        // customer whose sale was not saved reads the cover's words while it is tried again.
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg"))) << log.toStdString();
+        if (*c.message)
+            EXPECT_TRUE(log.contains((c.saved ? QStringLiteral("sale saved: ") : QStringLiteral("sale not saved: "))
+                                     + QString::fromUtf8(c.message)))
+                << log.toStdString();
         auto n = [&](const char *table) {
             return fresh.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt();
         };

@@ -52,6 +52,17 @@ QString paybackUnknownText(qint64 won)
         .arg(QLocale().toString(won));
 }
 
+QString voucherNotPrintedText(qint64 won, bool staffCalled)
+{
+    // one line of the order screen's message bar in either language
+    const QString owed = QLocale().toString(won);
+    return (staffCalled ? shownWord("교환권 출력 실패: 직원이 와서 %1원을 드립니다",
+                                    "No voucher: staff are bringing your %1 won")
+                        : shownWord("교환권 출력 실패: 직원을 불러 %1원을 받으세요",
+                                    "No voucher: please ask staff for your %1 won"))
+        .arg(owed);
+}
+
 bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QString &why)
 {
     const QString facts = payintent::keyText({{QStringLiteral("why"), why}})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/DeviceSendResult.h"
 #include "core/store/OrderRecord.h"
 
 #include "payment/cash/CashDispense.h"
@@ -69,3 +70,13 @@ bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &intent, cons
 
 // What the customer reads when a pay-back of theirs waits for staff.
 QString paybackUnknownText(qint64 won);
+
+// Whether the receipt printer took a change voucher (a printer the settings leave out prints
+// nothing).
+inline bool voucherPrinted(const DeviceSendResult &r)
+{
+    return r.sent > 0 && r.ok();
+}
+// What the customer reads when the voucher for `won` not paid out could not be printed: the
+// money is owed all the same, staff called (or the customer asked to call them).
+QString voucherNotPrintedText(qint64 won, bool staffCalled);

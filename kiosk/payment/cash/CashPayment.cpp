@@ -237,11 +237,12 @@ void CashPayment::paidBack(const PaybackResult &r)
     if (r.earlierUnknown) {
         m_io.notice(paybackUnknownText(m_payoutAsked));
     } else if (r.dispense.unpaid > 0) {
-        m_io.printVoucher();
         // the machine failed or fell silent: nothing counts as paid back
         if (end != DispenseEnd::Short)
             m_io.notice(orderMsg(DSP_MSG_CASH_MACHINE_ERROR));
         m_io.notice(orderMsg(DSP_MSG_CHANGE_SHORT));
+        // the voucher last: a voucher not printed is what the customer is told at the end
+        m_io.printVoucher();
     }
     m_io.acceptEnded(m_received, 2);
     m_io.finish(2);
@@ -313,11 +314,12 @@ void CashPayment::giveUp(int requested, int unpaid, bool machineFailed)
         o.RETURN_500 = 0;
     }
     o.CASH_BARCODE = m_io.journalVoucher();
-    m_io.printVoucher();
     settle();
     if (machineFailed)
         m_io.notice(orderMsg(DSP_MSG_CASH_MACHINE_ERROR));
     m_io.notice(orderMsg(DSP_MSG_CHANGE_SHORT));
+    // the voucher last: a voucher not printed is what the customer is told at the end
+    m_io.printVoucher();
     m_io.acceptEnded(m_received, 2);
     m_io.finish(2);
 }

@@ -13,7 +13,6 @@
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
-#include "core/widgets/MessageBox.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/devices/CashLink.h"
@@ -25,8 +24,10 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QShowEvent>
 #include <QTreeWidget>
+#include <utility>
 
 namespace {
 
@@ -145,9 +146,30 @@ TfmCASH_01::TfmCASH_01(OrderInProgress &order, CashLink *link, SerialDevices *re
 
     if (owner)
         move(owner->mapToGlobal(QPoint((owner->width() - width()) / 2, (owner->height() - height()) / 2)));
+    // The customer stands before it: a notice while it is open (the machine's trouble, the
+    // voucher's) opens no box; its words go on this dialog's line and on to whatever outlet the
+    // screen that opened it set, for they outlive the dialog when it closes.
+    const std::function<void(const QString &)> before = setNoticeOutlet({});
+    m_outletBefore = before;
+    m_outletSet = true;
+    setNoticeOutlet([self = QPointer<TfmCASH_01>(this), before](const QString &text) {
+        if (self)
+            self->outletNotice(text);
+        if (before)
+            before(text);
+    });
 }
 
-TfmCASH_01::~TfmCASH_01() = default;
+TfmCASH_01::~TfmCASH_01()
+{
+    releaseNotices();
+}
+
+void TfmCASH_01::releaseNotices()
+{
+    if (std::exchange(m_outletSet, false))
+        setNoticeOutlet(m_outletBefore);
+}
 
 void TfmCASH_01::addCartLine(const QString &name, const QString &option, int qty, qint64 amount)
 {
@@ -221,6 +243,7 @@ void TfmCASH_01::done(int result)
     CashReplyRegistry::instance().noteClosedCashPayment(m_order.record().ORDER_TIME);
     if (result != 0)
         SetErrorLog(QStringLiteral("CASH_01 closed with %1 (order %2)").arg(result).arg(m_order.record().ORDER_TIME));
+    releaseNotices();
     QDialog::done(result);
 }
 
@@ -272,9 +295,17 @@ QString TfmCASH_01::journalVoucher()
 
 void TfmCASH_01::printVoucher()
 {
-    CashReturnReceipt();
+    const DeviceSendResult r = ::CashReturnReceipt(m_order.record(), m_receipt, VoucherForm::Reduced);
+    if (voucherPrinted(r))
+        return;
+    // never words that promise a voucher the customer does not hold
+    SetErrorLog(QStringLiteral("CASH_01: change voucher %1 not printed, %2 won owed")
+                    .arg(m_order.record().CASH_BARCODE)
+                    .arg(m_order.record().RES_AMT));
+    notice(voucherNotPrintedText(m_order.record().RES_AMT, false));
 }
 
+// Through the notice outlet of this dialog: on its line and to the screen that opened it.
 void TfmCASH_01::notice(const QString &text)
 {
     DunmoMsg(text, 2);
@@ -282,7 +313,13 @@ void TfmCASH_01::notice(const QString &text)
 
 void TfmCASH_01::plainMessage(const QString &text)
 {
-    plainMessageBox(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+    plainNotice(QString(), text);
+}
+
+void TfmCASH_01::outletNotice(const QString &text)
+{
+    // a notice written for a box reads with spaces on one line; the message hook said it aloud
+    lMSG->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified());
 }
 
 void TfmCASH_01::messageLine(const QString &text)

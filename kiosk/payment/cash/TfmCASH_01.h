@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QSqlDatabase>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class CashLink;
@@ -89,6 +90,12 @@ private:
     std::unique_ptr<CashPayback> m_payback;
 
     void holdReplies();
+    // A notice while the dialog is open: on its line (the outlet it found set has it too).
+    void outletNotice(const QString &text);
+    // The outlet it found set is back once it closes (or is freed unclosed).
+    void releaseNotices();
+    std::function<void(const QString &)> m_outletBefore;
+    bool m_outletSet = false;
 
     CashLink *m_link;
     SerialDevices *m_receipt;

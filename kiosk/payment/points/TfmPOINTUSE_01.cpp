@@ -8,6 +8,7 @@
 #include "core/runtime/Log.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
+#include "core/text/Message.h"
 #include "core/web/KeyReaders.h"
 #include "core/web/MemberService.h"
 #include "core/web/TouchingClient.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 using namespace pointscreen;
@@ -202,6 +204,14 @@ int TfmPOINTUSE_01::service() const
     return settings().PointGB;
 }
 
+namespace {
+// a notice written for a box reads with spaces on one line
+QString oneLine(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+}
+} // namespace
+
 bool TfmPOINTUSE_01::stampMode() const
 {
     return m_s.rules().useStockStamp;
@@ -268,6 +278,10 @@ void TfmPOINTUSE_01::Image19Click()
     }
     Image19->setEnabled(false);
     Timer1->stop();
+    // a notice of the service's client (no member, no answer) goes in the number's place: no box
+    // waits for a touch before the customer at the kiosk
+    const auto before = setNoticeOutlet([this](const QString &text) { showPhone(oneLine(text), 0); });
+    const auto restore = qScopeGuard([&] { setNoticeOutlet(before); });
     const QString tel = lMSG->text();
     QString member, balance;
     if (service() == PointService::Member) {
@@ -506,6 +520,10 @@ void TfmPOINTUSE_01::Image18Click()
     Image17->setEnabled(false);
     const std::unique_ptr<QPushButton, void (*)(QPushButton *)> cancelBack(Image17,
                                                                            [](QPushButton *k) { k->setEnabled(true); });
+    // a notice of the service's client goes on the page's line, no box waits for a touch
+    const auto before =
+        setNoticeOutlet([this](const QString &text) { (stampMode() ? lMSG3 : lMSG2)->setText(oneLine(text)); });
+    const auto restore = qScopeGuard([&] { setNoticeOutlet(before); });
     if (service() == PointService::Member) {
         if (!m_s.member || m_s.compNo().isEmpty()) {
             bProcessing = false;

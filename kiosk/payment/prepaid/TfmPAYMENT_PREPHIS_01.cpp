@@ -220,6 +220,12 @@ void TfmPAYMENT_PREPHIS_01::showMessage(const QString &text)
     lMsg->setText(text);
 }
 
+void TfmPAYMENT_PREPHIS_01::tellOnLine(const QString &text)
+{
+    showMessage(text);
+    accessMode().tell(this, text);
+}
+
 // What the card pays, in the language on view: the meals and the amount to pay, and once it
 // is approved the same as paid.
 void TfmPAYMENT_PREPHIS_01::showOrder(bool paid)
@@ -496,13 +502,18 @@ void TfmPAYMENT_PREPHIS_01::replyComplete(bool closed)
                 .arg(RecvStr.size())
                 .arg(closed ? QStringLiteral("closed") : QStringLiteral("open"))
             + masked);
+        // No box waits for a touch: which card to check is staff's, in the log; the customer
+        // reads on the dialog that the answer was cut off and that staff are called.
+        const QString cutOff =
+            orderText(DSP_MSG_PREPAID_ANSWER_CUT_OFF, "선불카드 승인 응답을 끝까지 받지 못했습니다.");
+        SetErrorLog(
+            cutOff + QLatin1Char(' ')
+            + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)));
         if (m_intent > 0)
-            staffCalled();
-        DunmoMsg(orderText(DSP_MSG_PREPAID_ANSWER_CUT_OFF, "선불카드 승인 응답을 끝까지 받지 못했습니다.")
-                     + QLatin1Char('\n')
-                     + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.")
-                           .arg(maskSensitive(FCardID)),
-                 2);
+            tellOnLine(cutOff + QLatin1Char(' ')
+                       + paymentoutcome::unknown(QStringLiteral("선불카드"), m_order.record().PAY_AMT));
+        else
+            tellOnLine(cutOff);
         settleIntent(int(payintent::State::Staff),
                      QStringLiteral("%1 reply, %2 bytes")
                          .arg(RecvStr.size() < kCodeEnd ? QStringLiteral("incomplete") : QStringLiteral("unreadable"))
@@ -545,10 +556,11 @@ void TfmPAYMENT_PREPHIS_01::answerNotWaitedFor()
                     .arg(maskSensitive(FCardID))
                     .arg(iQTY)
                     .arg(m_reply.size()));
-    DunmoMsg(
-        orderText(DSP_MSG_PREPAID_NO_ANSWER, "선불카드 승인 응답이 없습니다.") + QLatin1Char('\n')
-            + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)),
-        2);
+    // staff's words in the log; the dialog closes and the order screen says that the payment
+    // waits for staff, who are called as it closes
+    SetErrorLog(
+        orderText(DSP_MSG_PREPAID_NO_ANSWER, "선불카드 승인 응답이 없습니다.") + QLatin1Char(' ')
+        + orderText(DSP_MSG_CHECK_CARD_CHARGED, "카드 %1 의 결제 여부를 확인하세요.").arg(maskSensitive(FCardID)));
     done(QDialog::Rejected);
 }
 
@@ -615,10 +627,11 @@ void TfmPAYMENT_PREPHIS_01::PointProcess()
             return;
         }
     }
-    if (key <= 0 && !lost.isEmpty()) {
-        SetErrorLog(QStringLiteral("Prepaid approval not stored: ") + facts);
-        DunmoMsg(lost + QLatin1Char('\n') + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."), 2);
-    }
+    // the meals are debited: the customer reads the paid end, the engine's words go to the log
+    // beside the approval's facts, and the record to staff below
+    if (key <= 0 && !lost.isEmpty())
+        SetErrorLog(QStringLiteral("Prepaid approval not stored: ") + facts + QLatin1Char(' ')
+                    + orderText(DSP_MSG_NOT_SAVED, "오류로 저장하지못하였습니다."));
     if (key > 0)
         m_intent = 0;
     else

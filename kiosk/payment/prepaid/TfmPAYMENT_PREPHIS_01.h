@@ -87,6 +87,8 @@ protected:
 
 private:
     void showMessage(const QString &text);
+    // The same, heard in the barrier-free mode.
+    void tellOnLine(const QString &text);
     void showOrder(bool paid);
     void showPaid();
     void staffCalled();
