@@ -311,6 +311,28 @@ struct HeldVoice : Speaker
     bool speaking = true;
 };
 
+// The barrier-free mode on, its words said by a held voice, for one test.
+struct KeysOn
+{
+    KeysOn()
+    {
+        accessSettings().Use = true;
+        auto held = std::make_unique<HeldVoice>();
+        voice = held.get();
+        accessMode().setSpeaker(std::move(held));
+        accessMode().attach(nullptr, nullptr, {});
+        accessMode().enter();
+    }
+    ~KeysOn()
+    {
+        accessMode().leave();
+        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
+    }
+    KeysOn(const KeysOn &) = delete;
+    KeysOn &operator=(const KeysOn &) = delete;
+    HeldVoice *voice = nullptr;
+};
+
 // By keys the screen is met through its words, which take long: its closing wait starts only
 // once they were said and goes back to its full length at every key; the words tell what the
 // number is for and the keys start on the number. A voice that never gets them said holds the
@@ -318,16 +340,8 @@ struct HeldVoice : Speaker
 TEST_F(Completion, ByKeysTheWaitStartsOnceTheWordsWereSaid)
 {
     settings().PointGB = PointService::Touching;
-    accessSettings().Use = true;
-    auto held = std::make_unique<HeldVoice>();
-    HeldVoice *voice = held.get();
-    accessMode().setSpeaker(std::move(held));
-    accessMode().attach(nullptr, nullptr, {});
-    accessMode().enter();
-    const auto off = qScopeGuard([] {
-        accessMode().leave();
-        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-    });
+    const KeysOn keys;
+    HeldVoice *voice = keys.voice;
     ASSERT_TRUE(accessMode().on());
     pointTimers().completeCloseMs = 1000;
     const int full = 1000 * accessMode().timeFactor();
@@ -366,16 +380,8 @@ TEST_F(Completion, ByKeysTheWaitStartsOnceTheWordsWereSaid)
 TEST_F(Completion, ByKeysAScreenThatComesToTheFrontLateIsSaid)
 {
     settings().PointGB = PointService::Touching;
-    accessSettings().Use = true;
-    auto held = std::make_unique<HeldVoice>();
-    HeldVoice *voice = held.get();
-    accessMode().setSpeaker(std::move(held));
-    accessMode().attach(nullptr, nullptr, {});
-    accessMode().enter();
-    const auto off = qScopeGuard([] {
-        accessMode().leave();
-        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-    });
+    const KeysOn keys;
+    HeldVoice *voice = keys.voice;
     // what was in front when the screen was shown keeps the front for a while
     QWidget before;
     before.resize(200, 200);
