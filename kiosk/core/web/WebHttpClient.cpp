@@ -219,7 +219,8 @@ HttpResult WebHttpClient::runOnce(const QNetworkRequest &request, const QByteArr
         const QByteArray wireEncoding = result.header("Content-Encoding").trimmed().toLower();
         const bool countedOnWire = wireEncoding.isEmpty() || wireEncoding == "identity" || m_kind == Kind::Touching;
         const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (countedOnWire && announced.isValid() && receivedCount < announced.toLongLong()) {
+        // (a HEAD's length is that of the body a GET would bring, and none comes)
+        if (verb != "HEAD" && countedOnWire && announced.isValid() && receivedCount < announced.toLongLong()) {
             // The peer closed before the whole body came (on a busy machine Qt may end such a
             // reply without an error): a part of an answer is no answer.
             result.errorText =
