@@ -1050,10 +1050,11 @@ bool AccessMode::eventFilter(QObject *watched, QEvent *e)
         return m_state.on && m_keys.action(static_cast<QKeyEvent *>(e)->key()) != AccessAction::None;
     case QEvent::WindowActivate: {
         // On a busy machine a window can come to the front after the turn its show asked for:
-        // one not yet met is met once it is in front.
+        // one not yet met is met once it is in front, as long after as a show's own turn (so
+        // that, in front in time, its show's turn meets it first, its words laid out).
         auto *w = qobject_cast<QWidget *>(watched);
         if (m_state.on && w && w->isWindow() && w != m_frame && !w->property("accessAnnounced").toBool())
-            QTimer::singleShot(0, this, [this, w = QPointer<QWidget>(w)] {
+            QTimer::singleShot(30, this, [this, w = QPointer<QWidget>(w)] {
                 if (m_state.on && w && w == currentWindow() && !w->property("accessAnnounced").toBool())
                     refocus(true);
             });
