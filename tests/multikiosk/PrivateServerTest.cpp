@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -282,6 +283,26 @@ TEST_F(PrivateServerTest, AKioskBackOnItsStoreKeepsItsNumberFromAKioskStartedThe
     clock.advanceTo(clock.now + PosLease::kRenewMs);
     EXPECT_TRUE(running.held());
     EXPECT_TRUE(lost.isEmpty()) << lost.join('|').toStdString();
+}
+
+// Two test runs on one machine: a port chosen free can be taken by the other run's server
+// before this one listens. A server that answers there is not this one: its start says so
+// instead of handing out another server's address (whose password nobody here knows).
+TEST_F(PrivateServerTest, AServerWhosePortAnotherProcessHoldsDoesNotStartOnItsAnswer)
+{
+    const int port = server.port();
+    server.stop();
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(port))) << other.errorString().toStdString();
+
+    EXPECT_FALSE(server.start());
+    EXPECT_TRUE(server.error().contains(QStringLiteral("another process listens"))) << server.error().toStdString();
+    EXPECT_FALSE(server.running());
+
+    other.close();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    QSqlDatabase db = kiosk(QStringLiteral("back"));
+    EXPECT_TRUE(db.isOpen()) << db.lastError().text().toStdString();
 }
 
 } // namespace

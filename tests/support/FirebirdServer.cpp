@@ -11,6 +11,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kServerBinary = QStringLiteral("/usr/sbin/firebird");
@@ -46,6 +48,39 @@ bool accepts(int port)
     QTcpSocket s;
     s.connectToHost(QHostAddress::LocalHost, quint16(port));
     return s.waitForConnected(200);
+}
+
+// The inode of the socket listening on 127.0.0.1:port (from /proc/net/tcp), 0 when none.
+quint64 listeningInode(int port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray local = QStringLiteral("0100007F:%1").arg(port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    const QList<QByteArray> lines = table.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        if (f.size() > 9 && f[1] == local && f[3] == "0A")
+            return f[9].toULongLong();
+    }
+    return 0;
+}
+
+// Whether the process `pid` holds the socket `inode` (one of its /proc/<pid>/fd links).
+bool holdsSocket(qint64 pid, quint64 inode)
+{
+    const QByteArray wanted = QStringLiteral("socket:[%1]").arg(inode).toLatin1();
+    const QString fdFolder = QStringLiteral("/proc/%1/fd").arg(pid);
+    const QStringList fds = QDir(fdFolder).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &fd : fds) {
+        char target[64] = {};
+        const QByteArray link = (fdFolder + QLatin1Char('/') + fd).toLocal8Bit();
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        if (n > 0 && QByteArray(target, int(n)) == wanted)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -105,19 +140,9 @@ bool FirebirdServer::prepare()
     root.mkpath(QStringLiteral("lock"));
     root.mkpath(QStringLiteral("data"));
     const QString security = m_dir.filePath(QStringLiteral("security.fdb"));
-    const QByteArray conf = QStringLiteral("RemoteBindAddress = 127.0.0.1\n"
-                                           "RemoteServicePort = %1\n"
-                                           "SecurityDatabase = %2\n"
-                                           "ServerMode = Super\n"
-                                           "AuthServer = Srp\n"
-                                           "UserManager = Srp\n")
-                                .arg(m_port)
-                                .arg(security)
-                                .toUtf8();
     QFile plugins(kInstallFolder + QStringLiteral("/plugins.conf"));
     const QByteArray pluginsConf = plugins.open(QIODevice::ReadOnly) ? plugins.readAll() : QByteArray();
-    if (!writeFile(m_dir.filePath(QStringLiteral("firebird.conf")), conf)
-        || !writeFile(m_dir.filePath(QStringLiteral("plugins.conf")), pluginsConf)
+    if (!writeConfiguration() || !writeFile(m_dir.filePath(QStringLiteral("plugins.conf")), pluginsConf)
         || !writeFile(m_dir.filePath(QStringLiteral("databases.conf")), {})
         || !QFile::link(kInstallFolder + QStringLiteral("/firebird.msg"),
                         m_dir.filePath(QStringLiteral("firebird.msg")))) {
@@ -156,27 +181,74 @@ bool FirebirdServer::prepare()
     return true;
 }
 
+bool FirebirdServer::writeConfiguration() const
+{
+    const QByteArray conf = QStringLiteral("RemoteBindAddress = 127.0.0.1\n"
+                                           "RemoteServicePort = %1\n"
+                                           "SecurityDatabase = %2\n"
+                                           "ServerMode = Super\n"
+                                           "AuthServer = Srp\n"
+                                           "UserManager = Srp\n")
+                                .arg(m_port)
+                                .arg(m_dir.filePath(QStringLiteral("security.fdb")))
+                                .toUtf8();
+    return writeFile(m_dir.filePath(QStringLiteral("firebird.conf")), conf);
+}
+
+// The port was free when it was chosen, but another process (a server of a test run beside
+// this one, a client's outgoing connection) can take it before this server listens; its
+// answer is then not this server's. A first start moves to another free port; a restart
+// must keep its port (clients were told it) and says what holds it.
 bool FirebirdServer::launch()
+{
+    for (int attempt = 0;; ++attempt) {
+        const Listener listener = launchOnce();
+        if (listener == Listener::Ours)
+            return true;
+        if (listener == Listener::Failed)
+            return false;
+        stop();
+        if (m_listenedOnce || attempt >= 4) {
+            m_error = QStringLiteral("another process listens on 127.0.0.1:%1, this server's port").arg(m_port);
+            return false;
+        }
+        m_port = freePort();
+        if (m_port <= 0 || !writeConfiguration()) {
+            m_error = QStringLiteral("no free port on 127.0.0.1 for the server");
+            return false;
+        }
+    }
+}
+
+FirebirdServer::Listener FirebirdServer::launchOnce()
 {
     m_process.start(kServerBinary, {});
     if (!m_process.waitForStarted(kStartMs)) {
         m_error = QStringLiteral("cannot start %1: %2").arg(kServerBinary, m_process.errorString());
-        return false;
+        return Listener::Failed;
     }
     const QDeadlineTimer deadline(kStartMs);
     while (!deadline.hasExpired()) {
+        // Only one socket can listen on the port: held by another process, it never is this one's.
+        const quint64 inode = listeningInode(m_port);
+        if (inode != 0) {
+            if (holdsSocket(m_process.processId(), inode) && accepts(m_port)) {
+                m_listenedOnce = true;
+                return Listener::Ours;
+            }
+            if (!holdsSocket(m_process.processId(), inode))
+                return Listener::Other;
+        }
         if (m_process.state() != QProcess::Running) {
             m_error =
                 QStringLiteral("the server ended at start: ") + QString::fromLocal8Bit(m_process.readAll()).trimmed();
-            return false;
+            return Listener::Failed;
         }
-        if (accepts(m_port))
-            return true;
         QThread::msleep(50);
     }
     m_error = QStringLiteral("the server did not listen on 127.0.0.1:%1 within %2 ms").arg(m_port).arg(kStartMs);
     stop();
-    return false;
+    return Listener::Failed;
 }
 
 bool FirebirdServer::start()

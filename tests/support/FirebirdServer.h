@@ -44,8 +44,11 @@ public:
                          int lockTimeoutSeconds = 0) const;
 
 private:
+    enum class Listener { Ours, Other, Failed };
     bool prepare();
+    bool writeConfiguration() const;
     bool launch();
+    Listener launchOnce();
 
     QTemporaryDir m_dir;
     QProcess m_process;
@@ -53,4 +56,5 @@ private:
     QString m_password;
     int m_port = 0;
     bool m_prepared = false;
+    bool m_listenedOnce = false; // clients know the port from here on
 };
