@@ -162,13 +162,8 @@ public:
     // The amount the machine says it took in; false when it did not say within `limitMs`.
     bool ask(int limitMs, int *taken)
     {
-        TCASH_MACHINE &cmd = CashLinkState.CASH_MACHINE_PARAM;
-        cmd = TCASH_MACHINE();
-        cmd.COMM = QStringLiteral("$05");
-        cmd.PARAM_CNT = 0;
-        cmd.ETXSTR = QStringLiteral("\r\n");
         CashReplyWait wait(this);
-        if (!m_link || !m_link->isConnected() || !m_link->sendCommand())
+        if (!m_link || !m_link->isConnected() || !m_link->send(cashCommand(QStringLiteral("$05"))))
             return false;
         QEventLoop loop;
         m_loop = &loop;

@@ -342,6 +342,25 @@ TEST_F(CashDispenseTest, AResendDoesNotExtendTheLimit)
     EXPECT_EQ(shown, QList<int>{2});
 }
 
+// A pay-out the machine asks to send again is sent again as it was, even when another command
+// went out on the link in between (here the machine's reset).
+TEST_F(CashDispenseTest, AResendIsThePayOutAfterAnotherCommandWent)
+{
+    QObject::connect(&server, &FramePeer::lineReceived, &server, [this] {
+        if (server.lines().size() == 1) {
+            link->CashReset();
+            server.sendToClients("$04,2,2,\r\n");
+        } else if (server.lines().size() == 3) {
+            server.sendToClients("$04,8,0,3000,3000,0,0,3,\r\n");
+        }
+    });
+    const DispenseResult r = make().run(3000);
+    EXPECT_EQ(sent(), (QStringList{"$04,1,3000", "$01,4,1,1,1,1", "$04,1,3000"}));
+    EXPECT_EQ(r.end, DispenseEnd::Paid);
+    EXPECT_EQ(r.sends, 2);
+    EXPECT_EQ(shown, QList<int>{2});
+}
+
 TEST_F(CashDispenseTest, LinkDownSendsNothingAndOwesEverything)
 {
     server.disconnectClients();

@@ -427,6 +427,32 @@ TEST_F(CashDialogTest, TheMachinesMoneyIsOnRecordBeforeItMoves)
                            "voucher=0;sends=1;r1000=8;r500=0;r100=0"}));
 }
 
+// The stop sent again after a failed answer is the stop, even when another exchange on the link
+// sent its own command in between: a pay-out sent again in its place would pay out twice.
+TEST_F(CashDialogTest, AStopSentAgainIsTheStopAfterAnotherCommandWent)
+{
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,3,1,0,\r\n");
+    server.addTurnReply(QStringLiteral("$04"), "$04,8,0,3000,3000,0,0,3,\r\n");
+    TfmCASH_01 &dlg = open(12000);
+    ASSERT_TRUE(waitUntil([&] { return dlg.payment().bCashing; }));
+    cancel();
+    ASSERT_TRUE(sentLines(2)); // the stop, its answer still to come
+
+    QWidget otherWindow;
+    CashDispense payout(link.get(), &otherWindow, 1, kFarLimitMs, {});
+    EXPECT_EQ(payout.run(3000).end, DispenseEnd::Paid);
+
+    server.addTurnReply(QStringLiteral("$05"), "$05,1,0,8000,\r\n");
+    server.addTurnReply(QStringLiteral("$04"), "$04,9,0,8000,8000,0,0,8,\r\n");
+    server.sendToClients("$05,1,1,\r\n"); // the stop failed: it is sent again
+    ASSERT_TRUE(sentLines(4));
+    ASSERT_EQ(sent()[3].toStdString(), "$05,0");
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(sent(), (QStringList{"$02,4,1,1,0,12000", "$05,0", "$04,1,3000", "$05,0", "$04,1,8000"}));
+    EXPECT_EQ(rec.RETURN_1000, 8);
+}
+
 TEST_F(CashDialogTest, ScreenShowsDueReceivedAndRemainderWhileCounting)
 {
     server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,2,0,0,\r\n");

@@ -47,7 +47,7 @@ CashLink::~CashLink()
 
 void CashLink::start()
 {
-    CashLinkState.CASH_MACHINE_PARAM.ETXSTR = QStringLiteral("\r\n");
+    m_lineEnd = QStringLiteral("\r\n");
     Timer2Timer();
     Timer2.start();
 }
@@ -171,23 +171,13 @@ void CashLink::drainQueue()
 
 void CashLink::CashReset()
 {
-    TCASH_MACHINE &p = CashLinkState.CASH_MACHINE_PARAM;
-    p.COMM = QStringLiteral("$01");
-    p.PARAM_CNT = 4;
-    for (int i = 1; i <= 4; ++i)
-        p.setParam(i, QStringLiteral("1"));
-    sendCommand();
+    const QString one = QStringLiteral("1");
+    send(cashCommand(QStringLiteral("$01"), {one, one, one, one}));
 }
 
-bool CashLink::sendCommand()
+bool CashLink::send(const TCASH_MACHINE &cmd)
 {
-    CashLinkState.CASH_MACHINE_SEND_DATA = cashCommandLine(CashLinkState.CASH_MACHINE_PARAM);
-    return sendText(CashLinkState.CASH_MACHINE_SEND_DATA);
-}
-
-bool CashLink::resend()
-{
-    return sendText(CashLinkState.CASH_MACHINE_SEND_DATA);
+    return sendText(cashCommandLine(cmd, m_lineEnd));
 }
 
 bool CashLink::sendText(const QString &line)

@@ -9,11 +9,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-// Program-wide state of the cash and print link; one instance, tests reset it with = {}.
+// Program-wide state of the cash and print link; one instance, tests reset it with = {}. A
+// command and its resends are not here: each exchange keeps its own (CashLink::send).
 struct TCashLinkState
 {
-    TCASH_MACHINE CASH_MACHINE_PARAM;
-    QString CASH_MACHINE_SEND_DATA;   // last command line built, kept for resending
     QString CASH_MACHINE_RECV_DATA;   // last reply line
     QString CASH_MACHINE_NET_STAT;    // "CONNECTING", "CONNECTED", "DISCONNECT" or an error number
     bool CASH_MACHINE_STATUS = false; // CS is connected
@@ -49,12 +48,11 @@ public:
 
     // Reset command "$01,4,1,1,1,1"; sent only while CS is connected.
     void CashReset();
-    // Builds CASH_MACHINE_PARAM into CASH_MACHINE_SEND_DATA and sends it; false when CS is
-    // down or the write failed. A screen that waits for the answer registers with
-    // CashReplyWait before calling this.
-    bool sendCommand();
-    // Sends CASH_MACHINE_SEND_DATA again.
-    bool resend();
+    // Sends `cmd` as one line with the link's line end; false when CS is down or the write
+    // failed. The exchange that sends a command keeps it and resends it through here itself,
+    // so a resend is its own command whatever went out in between. A screen that waits for
+    // the answer registers with CashReplyWait before calling this.
+    bool send(const TCASH_MACHINE &cmd);
     // Hands on at once what has reached the link and was not read yet, a line still without its
     // CR LF included: a wait whose limit is due reads the answer that came before it.
     void takeArrived();
@@ -77,6 +75,7 @@ private:
     void drainQueue();
 
     CashLinkConfig m_config;
+    QString m_lineEnd; // CR LF from start-up on
     CashReplyBuffer m_buffer;
     QTimer m_quiet;
     QList<QByteArray> m_queue;

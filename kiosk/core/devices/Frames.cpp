@@ -23,13 +23,23 @@ void TCASH_MACHINE::setParam(int i, const QString &value)
         this->*paramFields[i - 1] = value;
 }
 
-QString cashCommandLine(const TCASH_MACHINE &cmd)
+TCASH_MACHINE cashCommand(const QString &comm, const QStringList &params)
+{
+    TCASH_MACHINE cmd;
+    cmd.COMM = comm;
+    cmd.PARAM_CNT = int(qMin<qsizetype>(params.size(), 9));
+    for (int i = 1; i <= cmd.PARAM_CNT; ++i)
+        cmd.setParam(i, params[i - 1]);
+    return cmd;
+}
+
+QString cashCommandLine(const TCASH_MACHINE &cmd, const QString &lineEnd)
 {
     const int count = qBound(0, cmd.PARAM_CNT, 9);
     QString line = cmd.COMM + QLatin1Char(',') + QString::number(count);
     for (int i = 1; i <= count; ++i)
         line += QLatin1Char(',') + cmd.param(i);
-    return line + cmd.ETXSTR;
+    return line + lineEnd;
 }
 
 QByteArray Len5Frame(const QString &payload)

@@ -2,24 +2,28 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Lines and frames of the cash and print link, the order-notice link and the network
 // kitchen printers. Everything goes out as CP949 bytes.
 
-// One command to the cash machine.
+// One command to the cash machine. A value: the exchange that sends it keeps it for its own
+// resends (CashLink::send).
 struct TCASH_MACHINE
 {
     QString COMM;      // "$" and two digits
     int PARAM_CNT = 0; // 0..9
     QString PARAM_1, PARAM_2, PARAM_3, PARAM_4, PARAM_5, PARAM_6, PARAM_7, PARAM_8, PARAM_9;
-    QString ETXSTR; // line end, CR LF once a cash machine is configured
 
     const QString &param(int i) const; // 1..9
     void setParam(int i, const QString &value);
 };
 
-// COMM "," PARAM_CNT {"," PARAM_i} ETXSTR; PARAM_CNT is clamped to 0..9.
-QString cashCommandLine(const TCASH_MACHINE &cmd);
+// The command `comm` with `params` as its parameters (at most nine are kept).
+TCASH_MACHINE cashCommand(const QString &comm, const QStringList &params = {});
+
+// COMM "," PARAM_CNT {"," PARAM_i} lineEnd; PARAM_CNT is clamped to 0..9.
+QString cashCommandLine(const TCASH_MACHINE &cmd, const QString &lineEnd);
 
 constexpr int Len5MaxPayload = 99999;
 

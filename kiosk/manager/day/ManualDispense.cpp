@@ -435,16 +435,9 @@ bool ManualDispense::sendPlain(const QString &comm)
 {
     if (m_machineType >= 2)
         return false;
-    TCASH_MACHINE &cmd = CashLinkState.CASH_MACHINE_PARAM;
-    cmd = TCASH_MACHINE();
-    cmd.COMM = comm;
-    cmd.PARAM_CNT = 4;
-    cmd.PARAM_1 = QStringLiteral("1");
-    cmd.PARAM_2 = QStringLiteral("0");
-    cmd.PARAM_3 = QStringLiteral("0");
-    cmd.PARAM_4 = QStringLiteral("0");
-    cmd.ETXSTR = QStringLiteral("\r\n");
-    if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
+    const QString zero = QStringLiteral("0");
+    const TCASH_MACHINE cmd = cashCommand(comm, {QStringLiteral("1"), zero, zero, zero});
+    if (!m_link || !m_link->isConnected() || !m_link->send(cmd)) {
         notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
                + CashLinkState.CASH_MACHINE_NET_STAT);
         return false;

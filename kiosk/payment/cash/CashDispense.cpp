@@ -158,12 +158,7 @@ DispenseResult CashDispense::run(int won)
     if (won <= 0)
         return m_result;
 
-    TCASH_MACHINE &cmd = CashLinkState.CASH_MACHINE_PARAM;
-    cmd = TCASH_MACHINE();
-    cmd.COMM = QStringLiteral("$04");
-    cmd.PARAM_CNT = 1;
-    cmd.PARAM_1 = QString::number(won);
-    cmd.ETXSTR = QStringLiteral("\r\n");
+    m_command = cashCommand(QStringLiteral("$04"), {QString::number(won)});
     m_retry = 1;
 
     CashReplyWait wait(this);
@@ -181,13 +176,13 @@ DispenseResult CashDispense::run(int won)
             return m_result;
         }
     }
-    if (!m_link || !m_link->isConnected() || !m_link->sendCommand()) {
+    if (!m_link || !m_link->isConnected() || !m_link->send(m_command)) {
         SetErrorLog(QStringLiteral("CashDispense: link down, %1 not paid out").arg(won));
         giveUp(DispenseEnd::LinkDown);
         return m_result;
     }
     m_result.sends = 1;
-    SetErrorLog(QStringLiteral("CashDispense: ") + CashLinkState.CASH_MACHINE_SEND_DATA.trimmed());
+    SetErrorLog(QStringLiteral("CashDispense: ") + cashCommandLine(m_command, QString()));
 
     // The limit runs from the first command; resends do not extend it.
     m_waiting = true;
@@ -299,7 +294,7 @@ void CashDispense::handle(const QString &text)
             giveUp(DispenseEnd::Refused);
             return;
         }
-        if (!m_link || !m_link->isConnected() || !m_link->resend()) {
+        if (!m_link || !m_link->isConnected() || !m_link->send(m_command)) {
             SetErrorLog(QStringLiteral("CashDispense: link down at resend %1").arg(m_retry));
             if (m_link)
                 m_link->Timer2.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/devices/CashReplyRegistry.h"
+#include "core/devices/Frames.h"
 
 #include <QEventLoop>
 #include <QPointer>
@@ -148,6 +149,7 @@ private:
     int m_limitMs;
     Hooks m_hooks;
     DispenseResult m_result;
+    TCASH_MACHINE m_command; // this run's "$04", kept for its resends
     bool m_waiting = false;
     std::vector<LateRun> m_late;
     QString m_partial; // a "$04" answer cut short, waiting for its rest

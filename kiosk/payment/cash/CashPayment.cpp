@@ -37,15 +37,6 @@ bool amountField(const QString &reply, int n, int *value)
     return true;
 }
 
-void buildCommand(const QString &comm, const QStringList &params)
-{
-    TCASH_MACHINE &p = CashLinkState.CASH_MACHINE_PARAM;
-    p.COMM = comm;
-    p.PARAM_CNT = int(params.size());
-    for (int i = 1; i <= 9; ++i)
-        p.setParam(i, i <= params.size() ? params[i - 1] : QString());
-}
-
 } // namespace
 
 CashReplyKind classifyCashReply(const QString &reply)
@@ -80,8 +71,8 @@ void CashPayment::start()
     bCashing = false;
     m_received = iRecv_Amt;
     m_io.showAmounts(m_received, remainder());
-    buildCommand(QStringLiteral("$02"), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),
-                                         QString::number(iPay_Amt - iRecv_Amt)});
+    m_command = cashCommand(QStringLiteral("$02"), {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0"),
+                                                    QString::number(iPay_Amt - iRecv_Amt)});
     CASH_MACHINE_RETRY_CNT = 1;
     if (!m_io.linkConnected()) {
         m_io.plainMessage(linkDownText());
@@ -91,7 +82,7 @@ void CashPayment::start()
         m_io.plainMessage(orderMsg(DSP_MSG_PAYMENT_CANCELLED));
         return;
     }
-    m_io.sendCommand();
+    m_io.sendCommand(m_command);
 }
 
 void CashPayment::CashRun(const QString &reply)
@@ -256,7 +247,7 @@ void CashPayment::retryOrGiveUp(const std::function<void()> &atLimit)
         return;
     }
     SetErrorLog(QStringLiteral("CASH_MACHINE_RETRY_CNT:") + QString::number(CASH_MACHINE_RETRY_CNT));
-    if (m_io.linkConnected() && m_io.resend())
+    if (m_io.linkConnected() && m_io.resend(m_command))
         return;
     m_io.notice(linkDownText());
     giveUp(m_received, m_received, true);
@@ -264,7 +255,7 @@ void CashPayment::retryOrGiveUp(const std::function<void()> &atLimit)
 
 bool CashPayment::sendOrGiveUp()
 {
-    if (m_io.linkConnected() && m_io.sendCommand())
+    if (m_io.linkConnected() && m_io.sendCommand(m_command))
         return true;
     m_io.notice(linkDownText());
     giveUp(m_received, m_received, true);
@@ -282,7 +273,7 @@ void CashPayment::cancel()
     }
     m_stopping = true;
     m_io.messageLine(orderMsg(DSP_MSG_CANCELLING_PAYMENT));
-    buildCommand(QStringLiteral("$05"), {});
+    m_command = cashCommand(QStringLiteral("$05"));
     m_io.startAnswerWait();
     sendOrGiveUp();
 }

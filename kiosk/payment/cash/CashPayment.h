@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/devices/Frames.h"
 #include "core/store/OrderRecord.h"
 
 #include "payment/cash/CashPayback.h"
@@ -14,9 +15,9 @@ class CashPaymentIo
 public:
     virtual ~CashPaymentIo() = default;
     virtual bool linkConnected() const = 0;
-    // Sends CashLinkState.CASH_MACHINE_PARAM (kept as the last command text) or that text again.
-    virtual bool sendCommand() = 0;
-    virtual bool resend() = 0;
+    // Sends the payment's command, or sends it again after a failed answer.
+    virtual bool sendCommand(const TCASH_MACHINE &cmd) = 0;
+    virtual bool resend(const TCASH_MACHINE &cmd) = 0;
     // One KIOSK_CASH_LOG row of the order's running note counts, committed at once.
     virtual void logCounts(int input10000, int input5000, int input1000) = 0;
     // Journals the unpaid money of the order record and returns the voucher number ("" when
@@ -98,6 +99,7 @@ private:
     void finish(int result);
 
     CashPaymentIo &m_io;
+    TCASH_MACHINE m_command; // the last command this payment sent, for its resend
     int m_received = 0;
     int m_payoutAsked = 0;
     int m_result = 0;

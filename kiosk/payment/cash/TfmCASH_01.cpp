@@ -252,15 +252,15 @@ bool TfmCASH_01::linkConnected() const
     return m_link && m_link->isConnected();
 }
 
-bool TfmCASH_01::sendCommand()
+bool TfmCASH_01::sendCommand(const TCASH_MACHINE &cmd)
 {
     holdReplies();
-    return m_link && m_link->sendCommand();
+    return m_link && m_link->send(cmd);
 }
 
-bool TfmCASH_01::resend()
+bool TfmCASH_01::resend(const TCASH_MACHINE &cmd)
 {
-    return m_link && m_link->resend();
+    return m_link && m_link->send(cmd);
 }
 
 void TfmCASH_01::logCounts(int input10000, int input5000, int input1000)

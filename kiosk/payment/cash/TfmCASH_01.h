@@ -72,8 +72,8 @@ protected:
 private:
     // CashPaymentIo
     bool linkConnected() const override;
-    bool sendCommand() override;
-    bool resend() override;
+    bool sendCommand(const TCASH_MACHINE &cmd) override;
+    bool resend(const TCASH_MACHINE &cmd) override;
     void logCounts(int input10000, int input5000, int input1000) override;
     QString journalVoucher() override;
     void printVoucher() override;

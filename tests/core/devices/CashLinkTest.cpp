@@ -76,9 +76,8 @@ protected:
 
 TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours)
 {
-    // Down: the line is built, nothing is sent.
+    // Down: nothing is sent, then or later.
     link->CashReset();
-    EXPECT_EQ(CashLinkState.CASH_MACHINE_SEND_DATA, QString("$01,4,1,1,1,1")); // no line end before start-up
     connectLink();
     EXPECT_EQ(CashLinkState.CASH_MACHINE_NET_STAT, QString("CONNECTED"));
     EXPECT_TRUE(CashLinkState.CASH_MACHINE_STATUS);
@@ -90,7 +89,6 @@ TEST_F(CashLinkTest, ResetGoesOutExactlyAndItsAnswerIsDroppedButNotItsNeighbours
     link->CashReset();
     ASSERT_TRUE(waitUntil([&] { return server.lines().size() == 1; }));
     EXPECT_EQ(server.received(), QByteArray("$01,4,1,1,1,1\r\n"));
-    EXPECT_EQ(CashLinkState.CASH_MACHINE_SEND_DATA, QString("$01,4,1,1,1,1\r\n"));
     ASSERT_TRUE(waitReplies(main, 1));
     EXPECT_EQ(main.replies, QStringList{"$04,8,0,1000,1000,0,0,1,"});
     EXPECT_EQ(main.recvData, main.replies);
@@ -199,15 +197,12 @@ TEST_F(CashLinkTest, LinkStatesAndReconnect)
         << CashLinkState.CASH_MACHINE_NET_STAT.toStdString();
     EXPECT_FALSE(CashLinkState.CASH_MACHINE_STATUS);
     EXPECT_TRUE(link->Timer2.isActive());
-    EXPECT_EQ(CashLinkState.CASH_MACHINE_PARAM.ETXSTR, QString("\r\n"));
 
     // Down: a kitchen job is logged and reported failed; a command reports not sent.
     const DeviceSendResult down = link->sendKitchenJob(";befKitPrn;1;01;1;A;0;");
     EXPECT_EQ(down.failed, 1);
     EXPECT_TRUE(folder.todaysLog().contains("CS: link down, kitchen job not sent: ;befKitPrn;1;01;1;A;0;"));
-    CashLinkState.CASH_MACHINE_PARAM.COMM = "$05";
-    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 0;
-    EXPECT_FALSE(link->sendCommand());
+    EXPECT_FALSE(link->send(cashCommand("$05")));
 
     // The server comes up; the next tick connects and switches the timer off.
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
@@ -256,20 +251,14 @@ TEST_F(CashLinkTest, ScriptedServerAnswersWithAndWithoutLineEnd)
     ASSERT_TRUE(server.loadScript(folder.file("cash-script.txt")));
     connectLink();
     active = &main.window;
-    CashLinkState.CASH_MACHINE_PARAM.COMM = "$05";
-    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 0;
-    ASSERT_TRUE(link->sendCommand());
+    ASSERT_TRUE(link->send(cashCommand("$05")));
     ASSERT_TRUE(waitReplies(main, 1));
-    CashLinkState.CASH_MACHINE_PARAM.COMM = "$06";
-    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 1;
-    CashLinkState.CASH_MACHINE_PARAM.PARAM_1 = "2";
-    ASSERT_TRUE(link->sendCommand());
+    const TCASH_MACHINE resent = cashCommand("$06", {"2"});
+    ASSERT_TRUE(link->send(resent));
     ASSERT_TRUE(waitReplies(main, 2)); // no CR LF: after the quiet time
-    EXPECT_TRUE(link->resend());
+    EXPECT_TRUE(link->send(resent));
     ASSERT_TRUE(waitReplies(main, 3));
-    CashLinkState.CASH_MACHINE_PARAM.COMM = "$91";
-    CashLinkState.CASH_MACHINE_PARAM.PARAM_CNT = 0;
-    ASSERT_TRUE(link->sendCommand());
+    ASSERT_TRUE(link->send(cashCommand("$91")));
     ASSERT_TRUE(waitReplies(main, 4));
     EXPECT_EQ(main.replies, (QStringList{"$05,1,0,", "$06,1,0,", "$06,1,0,", QString::fromUtf8("$91,1,0,상품권,")}));
     EXPECT_EQ(server.received(), QByteArray("$05,0\r\n$06,1,2\r\n$06,1,2\r\n$91,0\r\n"));

@@ -6,23 +6,18 @@
 
 TEST(Frames, CashCommandLineOfTheReset)
 {
-    TCASH_MACHINE cmd;
-    cmd.COMM = "$01";
-    cmd.PARAM_CNT = 4;
-    for (int i = 1; i <= 4; ++i)
-        cmd.setParam(i, "1");
-    cmd.ETXSTR = "\r\n";
-    EXPECT_EQ(cashCommandLine(cmd), QString("$01,4,1,1,1,1\r\n"));
+    TCASH_MACHINE cmd = cashCommand("$01", {"1", "1", "1", "1"});
+    EXPECT_EQ(cashCommandLine(cmd, "\r\n"), QString("$01,4,1,1,1,1\r\n"));
 
     // Only PARAM_CNT parameters go out, and never more than nine.
     cmd.COMM = "$04";
     cmd.PARAM_CNT = 2;
     cmd.setParam(1, "1000");
-    EXPECT_EQ(cashCommandLine(cmd), QString("$04,2,1000,1\r\n"));
+    EXPECT_EQ(cashCommandLine(cmd, "\r\n"), QString("$04,2,1000,1\r\n"));
     cmd.PARAM_CNT = 0;
-    EXPECT_EQ(cashCommandLine(cmd), QString("$04,0\r\n"));
+    EXPECT_EQ(cashCommandLine(cmd, "\r\n"), QString("$04,0\r\n"));
     cmd.PARAM_CNT = 12;
-    EXPECT_EQ(cashCommandLine(cmd).count(','), 10);
+    EXPECT_EQ(cashCommandLine(cmd, "\r\n").count(','), 10);
 }
 
 TEST(Frames, Len5FrameCountsCharactersBeforeConversion)
