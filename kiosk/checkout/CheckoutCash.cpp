@@ -14,6 +14,7 @@
 #include "sale/OpenOrder.h"
 #include "sale/PaymentIntents.h"
 #include "core/store/BusinessDay.h"
+#include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/runtime/Log.h"
@@ -102,6 +103,37 @@ void CashCheckout::waitForChange()
     m_steps.finishSoldScreen(false);
 }
 
+bool CashCheckout::refused(QWidget *btn)
+{
+    cashkey::KeyFacts facts;
+    facts.machineInUse = kioskSettings().useCASH_MACHINE;
+    facts.dayOpen = businessDay().OpenStatus == QLatin1String("1");
+    facts.linkUp = CashLinkState.CASH_MACHINE_STATUS;
+    facts.amountDue = order().record().PAY_AMT;
+    facts.storeAnswers = [] { return storeAnswersNow(); };
+    facts.heldForStaff = [this] { return m_steps.orderHeldForStaff(); };
+    facts.machineHeld = [this] { return payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO); };
+    const std::optional<cashkey::Refusal> why = cashkey::refusal(facts);
+    if (!why)
+        return false;
+    switch (*why) {
+    case cashkey::Refusal::StoreAway: SetErrorLog(QStringLiteral("payment refused: the store does not answer")); break;
+    case cashkey::Refusal::HeldForStaff:
+        SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
+        break;
+    case cashkey::Refusal::MachineHeld:
+        // the machine takes no notes until staff settle it (the customer can pay by other means)
+        SetErrorLog(QStringLiteral("cash refused: a pay-out of the machine is of unknown outcome"));
+        m_steps.callStaffForHeldCash();
+        break;
+    default: break;
+    }
+    if (btn)
+        btn->setEnabled(true);
+    window().say(cashkey::text(*why, m_steps.staffCalledForOrder()), cashkey::row(*why).blinks);
+    return true;
+}
+
 void CashCheckout::click(QObject *sender)
 {
     QWidget *btn = cashButton();
@@ -118,26 +150,8 @@ void CashCheckout::click(QObject *sender)
         completeWithoutDialog();
         return;
     }
-    auto refuse = [&](cashkey::Refusal why) {
-        if (btn)
-            btn->setEnabled(true);
-        window().say(cashkey::text(why), false);
-    };
-    if (!k.useCASH_MACHINE)
-        return refuse(cashkey::Refusal::NoMachine);
-    if (businessDay().OpenStatus != QLatin1String("1"))
-        return refuse(cashkey::Refusal::DayNotOpen);
-    if (!CashLinkState.CASH_MACHINE_STATUS)
-        return refuse(cashkey::Refusal::NotConnected);
-    if (m_steps.refuseBlocked(btn))
+    if (refused(btn))
         return;
-    // A pay-out of unknown outcome may still be coming out: the machine takes no notes until
-    // staff settle it (the customer can pay by other means).
-    if (payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO)) {
-        SetErrorLog(QStringLiteral("cash refused: a pay-out of the machine is of unknown outcome"));
-        m_steps.callStaffForHeldCash();
-        return refuse(cashkey::Refusal::MachineHeld);
-    }
     if (k.TAKEOUT_OPTION == 2) {
         const bool chosen = m_steps.store().cart()->GettakeoutStr();
         if (btn)
@@ -147,8 +161,6 @@ void CashCheckout::click(QObject *sender)
     }
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
-    if (rec.PAY_AMT == 0)
-        return refuse(cashkey::Refusal::NothingChosen);
     if (!m_steps.store().storeOrder()) {
         if (btn)
             btn->setEnabled(true);

@@ -34,6 +34,8 @@ private:
     const CheckoutWindow &window() const;
     OrderInProgress &order() const;
     QWidget *cashButton() const;
+    // The cash key's refusal, if any: the customer reads why and the key is given back.
+    bool refused(QWidget *button);
     // From the change step on: the sale, its outputs, the voucher and the screen.
     void finishSale(bool changeKnown = true);
     // The change waits for the store: the sale waits with it, the cover saying so.

@@ -289,6 +289,11 @@ bool CheckoutSteps::refuseBlocked(QWidget *btn)
     return true;
 }
 
+bool CheckoutSteps::orderHeldForStaff() const
+{
+    return m_recovery.chargeBlocked();
+}
+
 bool CheckoutSteps::holdForStaff()
 {
     if (!m_recovery.chargeBlocked())

@@ -46,6 +46,10 @@ public:
     // staff, no take-out choice.
     bool dayOpen(QWidget *button);
     bool refuseBlocked(QWidget *button);
+    // A payment of the order in progress waits for staff (or its records cannot be read).
+    bool orderHeldForStaff() const;
+    // A staff call about a payment of the order in progress went out (in this run of the kiosk).
+    bool staffCalledForOrder() const;
     // A resumed order whose payment waits for staff: the customer reads so at once, as a pay
     // touch would tell, and the pay keys are off (the order screen's clear gives them back).
     // False when nothing of the order waits.
@@ -97,8 +101,6 @@ private:
     void payTouchEnded();
     // A try of the paid order's sale: the start-up's resume of the stored order.
     void resumeUnsaved();
-    // A staff call about a payment of the order in progress went out (in this run of the kiosk).
-    bool staffCalledForOrder() const;
 
     CheckoutOrderStore &m_store;
     SaleOutputRunner &m_outputs;

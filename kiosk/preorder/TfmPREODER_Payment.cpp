@@ -756,11 +756,7 @@ bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
     if (v.proceed())
         return false;
     SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + v.why);
-    // A pay-out that may still be coming out holds the machine, not this pre-order: cash is not
-    // taken, the card pays.
-    const bool machineHeld = charge == moneyguard::Effect::CashAccept
-                             && moneyguard::MoneyGuard(db()).cashMachineBusy(settings().CurPosNO.trimmed());
-    SetMSG(machineHeld ? cashkey::text(cashkey::Refusal::MachineHeld) : paymentoutcome::unknownText(false), true);
+    SetMSG(paymentoutcome::unknownText(false), true);
     endPayment();
     return true;
 }
@@ -769,12 +765,17 @@ bool TfmPREODER_Payment::refuseBlocked(moneyguard::Effect charge)
 // notes counted for its whole total) is booked now, never asked for again.
 bool TfmPREODER_Payment::payHeld()
 {
-    TORDER_REC_AMT &rec = m_order.record();
-    QString error;
     const prepay::HeldPayment held =
-        prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp, &error);
+        prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
     if (!held.paidBy(totalTag))
         return false;
+    bookHeld(held);
+    return true;
+}
+
+void TfmPREODER_Payment::bookHeld(const prepay::HeldPayment &held)
+{
+    TORDER_REC_AMT &rec = m_order.record();
     SetErrorLog(QStringLiteral("pre-order %1 already paid (card %2, notes %3): booked without a new payment")
                     .arg(m_tableNo)
                     .arg(held.cardSeq)
@@ -783,7 +784,7 @@ bool TfmPREODER_Payment::payHeld()
     if (held.cardSeq > 0
         && prepay::restoreCardApproval(db(), settings().CurPosNO.trimmed().toInt(), held.cardSeq, totalTag, rec)) {
         finishCard(QStringLiteral("카드"));
-        return true;
+        return;
     }
     if (held.cardSeq > 0)
         SetErrorLog(
@@ -792,7 +793,7 @@ bool TfmPREODER_Payment::payHeld()
         sayStoreFault(QStringLiteral("pre-order %1").arg(m_tableNo),
                       QStringLiteral("approval %1 not found").arg(held.cardSeq));
         endPayment();
-        return true;
+        return;
     }
     // Cash: the notes counted tell the change; the store tells what became of it.
     rec.CASHSEQ = held.cashSeq;
@@ -810,12 +811,12 @@ bool TfmPREODER_Payment::payHeld()
         const ChangePayout::Outcome out = m_change.finishWaiting(rec, changeAsk());
         if (out.waits) {
             endPayment(); // the tries go on
-            return true;
+            return;
         }
         m_unsaved.setChangeWaiting(0);
         m_order.changeOwed() = out.owed;
         finishCash(out.owed > 0, out.known);
-        return true;
+        return;
     }
     const prepay::ChangeOnRecord c =
         prepay::changeOnRecord(db(), settings().CurPosNO, m_tableNo, m_stamp, m_change.heldRows());
@@ -823,7 +824,7 @@ bool TfmPREODER_Payment::payHeld()
         // never owe or pay it twice on a read error: the next try reads it again
         sayStoreFault(QStringLiteral("change of pre-order %1").arg(m_tableNo), QStringLiteral("not read"));
         endPayment();
-        return true;
+        return;
     }
     bool voucherDue = false, changeKnown = true;
     if (c.paid) {
@@ -853,7 +854,42 @@ bool TfmPREODER_Payment::payHeld()
         journalChange();
     }
     finishCash(voucherDue, changeKnown);
-    return true;
+}
+
+std::optional<cashkey::Refusal> TfmPREODER_Payment::cashRefusal(std::optional<prepay::HeldPayment> &held)
+{
+    // The guard reads the pre-order's own records before the machine: the record that held it
+    // tells which of the two holds the notes.
+    std::optional<moneyguard::Verdict> guard;
+    const auto guarded = [&](bool byMachine) {
+        if (!guard)
+            guard = moneyguard::MoneyGuard(db()).check(preorderRequest(
+                moneyguard::Effect::CashAccept, m_stamp, m_tableNo, m_order.record().ORDNO, totalTag, {}, {}));
+        const payintent::Intent &e = guard->earlier;
+        const moneyguard::For own = moneyguard::For::order(m_stamp);
+        const bool machine = guard->go == moneyguard::Go::Busy
+                             && !(e.thing == moneyguard::thingWord(own.thing) && e.thingKey.trimmed() == own.key);
+        return !guard->proceed() && machine == byMachine;
+    };
+    cashkey::KeyFacts facts;
+    facts.machineInUse = kioskSettings().useCASH_MACHINE;
+    facts.dayOpen = businessDay().OpenStatus == QLatin1String("1");
+    facts.linkUp = CashLinkState.CASH_MACHINE_STATUS;
+    facts.notesWithLinkDown = true; // change it cannot pay out is owed on a voucher
+    facts.amountDue = m_order.record().PAY_AMT;
+    facts.storeAnswers = [] { return storeAnswersNow(); };
+    facts.paidOnRecord = [&] {
+        held = prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
+        return held->paidBy(totalTag);
+    };
+    facts.heldForStaff = [&] { return guarded(false); };
+    facts.machineHeld = [&] { return guarded(true); };
+    const std::optional<cashkey::Refusal> why = cashkey::refusal(facts);
+    if (why == cashkey::Refusal::StoreAway)
+        SetErrorLog(QStringLiteral("pre-order %1: nothing charged, the store does not answer").arg(m_tableNo));
+    else if (why && guard && !guard->proceed())
+        SetErrorLog(QStringLiteral("pre-order %1: nothing charged, ").arg(m_tableNo) + guard->why);
+    return why;
 }
 
 void TfmPREODER_Payment::imCASHClick(QObject *)
@@ -861,27 +897,27 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     TORDER_REC_AMT &rec = m_order.record();
     if (paying)
         return;
-    if (!kioskSettings().useCASH_MACHINE) {
-        SetMSG(cashkey::text(cashkey::Refusal::NoMachine), false);
+    std::optional<prepay::HeldPayment> read;
+    const std::optional<cashkey::Refusal> why = cashRefusal(read);
+    if (why != cashkey::Refusal::NoMachine)
+        BtnFill(imCASH, 1, false);
+    if (why) {
+        SetMSG(cashkey::text(*why), cashkey::row(*why).blinks);
         return;
     }
-    BtnFill(imCASH, 1, false);
-    if (!dayOpen(false))
-        return;
     rec.STATUS_100 = rec.STATUS_1000 = QStringLiteral("0");
-    if (rec.PAY_AMT == 0) {
-        SetMSG(cashkey::text(cashkey::Refusal::NothingChosen), false);
-        return;
-    }
     lockPayment(true);
     OrderSave = true;
-    if (refuseStoreAway() || payHeld() || refuseBlocked(moneyguard::Effect::CashAccept))
+    // A payment of this pre-order already on record is booked; notes counted for it before (the
+    // kiosk stopped while taking them) are its.
+    const prepay::HeldPayment held =
+        read ? *read : prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
+    if (held.paidBy(totalTag)) {
+        bookHeld(held);
         return;
+    }
     showBusy(kCashRunningText);
     SetMSG(msg(DSP_MSG_INSERT_BILLS), false);
-    // Notes counted for this pre-order before (the kiosk stopped while taking them) are its.
-    const prepay::HeldPayment held =
-        prepay::heldPayment(db(), settings().CurPosNO.trimmed().toInt(), m_tableNo, m_stamp);
     const int recv = held.notes > 0 && held.notes < totalTag ? held.notes : 0;
     if (recv > 0)
         SetErrorLog(

@@ -3,6 +3,7 @@
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutDialogs.h"
 #include "checkout/UnsavedSale.h"
+#include "payment/cash/CashKeyRefusals.h"
 #include "preorder/PreorderPayStore.h"
 #include "sale/MoneyGuard.h"
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OrderInProgress;
@@ -126,8 +128,13 @@ private:
     bool refuseStoreAway();
     // A payment the pre-order already holds is booked without asking again.
     bool payHeld();
-    // A payment of the pre-order waits for staff (or is still open): nothing is charged.
+    void bookHeld(const prepay::HeldPayment &held);
+    // A payment of the pre-order waits for staff (or is still open): the card or Vorla key
+    // charges nothing.
     bool refuseBlocked(moneyguard::Effect charge);
+    // Why the cash key takes no notes now (logged), or none; what the pre-order holds already is
+    // read into `held` where the decision asked.
+    std::optional<cashkey::Refusal> cashRefusal(std::optional<prepay::HeldPayment> &held);
     ChangePayout::Ask changeAsk();
     // False when the machine's answer cannot be believed: the change then waits for staff.
     // A store that cannot put it on record keeps it waiting (m_change.waitingFor).

@@ -1035,11 +1035,23 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
          }, false, blocked, false},
         {"the store refuses the sale after the card paid", [&] { failAt = QStringLiteral("lines"); }, false,
          QStringLiteral("결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."), true},
+        {"no cash machine", [] { kioskSettings().useCASH_MACHINE = false; }, true, QStringLiteral("[주문5]"), true},
+        // staff are needed before any key pays it, the card too: that is said first
+        {"a card of the pre-order left to staff while a pay-out holds the machine", [&] {
+             ASSERT_TRUE(tdb.exec(QStringLiteral(
+                 "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, RESULT, THING, "
+                 "THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, 'purpose=change', 'STAFF', "
+                 "'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')")));
+             ASSERT_TRUE(tdb.exec(QStringLiteral(
+                 "INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, NETWORK, REQKEYS, STATE, RESULT, "
+                 "THING, THINGKEY, EFFECT) VALUES (2, '1', 3, 'CARD', '20240315101112', 5000, 'VAN1', "
+                 "'request=approval', 'STAFF', 'why=no answer: outcome unknown', 'ORDER', '20240315101112', 'CARD')")));
+         }, true, blocked, false},
     };
     // clang-format on
-    kioskSettings().useCASH_MACHINE = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        kioskSettings().useCASH_MACHINE = true;
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE")));
         ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM HTABLE_SUB")));
