@@ -103,7 +103,7 @@ void CashCheckout::waitForChange()
     m_steps.finishSoldScreen(false);
 }
 
-bool CashCheckout::refused(QWidget *btn)
+std::optional<cashkey::Refusal> CashCheckout::refusal()
 {
     cashkey::KeyFacts facts;
     facts.machineInUse = kioskSettings().useCASH_MACHINE;
@@ -113,10 +113,12 @@ bool CashCheckout::refused(QWidget *btn)
     facts.storeAnswers = [] { return storeAnswersNow(); };
     facts.heldForStaff = [this] { return m_steps.orderHeldForStaff(); };
     facts.machineHeld = [this] { return payintent::cashMachineBusy(m_steps.store().database(), settings().CurPosNO); };
-    const std::optional<cashkey::Refusal> why = cashkey::refusal(facts);
-    if (!why)
-        return false;
-    switch (*why) {
+    return cashkey::refusal(facts);
+}
+
+void CashCheckout::refuse(QWidget *btn, cashkey::Refusal why)
+{
+    switch (why) {
     case cashkey::Refusal::StoreAway: SetErrorLog(QStringLiteral("payment refused: the store does not answer")); break;
     case cashkey::Refusal::HeldForStaff:
         SetErrorLog(QStringLiteral("payment refused: a payment of this order waits for staff"));
@@ -130,8 +132,7 @@ bool CashCheckout::refused(QWidget *btn)
     }
     if (btn)
         btn->setEnabled(true);
-    window().say(cashkey::text(*why, m_steps.staffCalledForOrder()), cashkey::row(*why).blinks);
-    return true;
+    window().say(cashkey::text(why, m_steps.staffCalledForOrder()), cashkey::row(why).blinks);
 }
 
 void CashCheckout::click(QObject *sender)
@@ -150,8 +151,11 @@ void CashCheckout::click(QObject *sender)
         completeWithoutDialog();
         return;
     }
-    if (refused(btn))
-        return;
+    // Nothing to pay is told once eat-in or take-out was asked, like any order's question;
+    // every other refusal comes before it.
+    const std::optional<cashkey::Refusal> why = refusal();
+    if (why && *why != cashkey::Refusal::NothingChosen)
+        return refuse(btn, *why);
     if (k.TAKEOUT_OPTION == 2) {
         const bool chosen = m_steps.store().cart()->GettakeoutStr();
         if (btn)
@@ -161,6 +165,8 @@ void CashCheckout::click(QObject *sender)
     }
     if (InactivityTimer *t = InactivityTimer::current())
         t->tTimeOut.stop();
+    if (why)
+        return refuse(btn, *why);
     if (!m_steps.store().storeOrder()) {
         if (btn)
             btn->setEnabled(true);

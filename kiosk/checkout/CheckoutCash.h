@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payment/cash/CashKeyRefusals.h"
+
 #include <QString>
 
 class CheckoutChange;
@@ -34,8 +36,10 @@ private:
     const CheckoutWindow &window() const;
     OrderInProgress &order() const;
     QWidget *cashButton() const;
-    // The cash key's refusal, if any: the customer reads why and the key is given back.
-    bool refused(QWidget *button);
+    // The cash key's refusal now, if any.
+    std::optional<cashkey::Refusal> refusal();
+    // The customer reads why the key takes no notes and the key is given back.
+    void refuse(QWidget *button, cashkey::Refusal why);
     // From the change step on: the sale, its outputs, the voucher and the screen.
     void finishSale(bool changeKnown = true);
     // The change waits for the store: the sale waits with it, the cover saying so.
