@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <dlfcn.h>
 
 #include "core/runtime/Clock.h"
@@ -69,9 +70,12 @@ int refuseSignalShutdown(const int reason, const int /*mask*/, void * /*arg*/)
     return reason == signalReason ? 1 : 0;
 }
 
+// Done before the store is first asked for: a store that never answers at start leaves the
+// library loaded by the failed attempts, its thread armed for the next stop. The library stays
+// loaded (the connections load it anyway) so that what is registered here lasts.
 void keepDatabaseEngineFromSignals()
 {
-    void *fb = ::dlopen("libfbclient.so.2", RTLD_NOW | RTLD_NOLOAD);
+    void *fb = ::dlopen("libfbclient.so.2", RTLD_NOW);
     if (!fb)
         return;
     using Callback = int (*)(const int, const int, void *);
@@ -82,7 +86,6 @@ void keepDatabaseEngineFromSignals()
         if (add(status, &refuseSignalShutdown, confirmation, nullptr) != 0)
             SetErrorLog(QStringLiteral("database engine: signals not kept from it"));
     }
-    ::dlclose(fb);
 }
 
 // Test hook: shorter waits for a store that does not answer at start (KIOSK_STORE_WAIT_MS for
@@ -127,10 +130,10 @@ int runKiosk(int argc, char *argv[])
     startupMark("single instance held");
     TerminationSignals termination;
 
+    keepDatabaseEngineFromSignals();
     TDM dm;
     TKioskStartup startup(dm);
     shortenStoreWaits(startup);
-    startup.storeOpened = keepDatabaseEngineFromSignals;
     if (!startup.DataModuleCreate()) {
         if (TerminationSignals::requested()) {
             termination.logUnread();
@@ -220,5 +223,10 @@ int main(int argc, char *argv[])
     startupMark("main entered");
     const int rc = runKiosk(argc, argv);
     shutDownDatabaseEngine();
-    return rc;
+    // Everything of the kiosk has ended in order by now (the log is written line by line). The
+    // database client keeps a thread of its own that outlives its shutdown; the exit handlers
+    // unload the libraries under it and the process could crash on its way out (a stop while the
+    // store was awaited did, now and then). Nothing is left for them to do: leave without them.
+    std::fflush(nullptr);
+    std::_Exit(rc);
 }

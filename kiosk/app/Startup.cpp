@@ -222,8 +222,6 @@ bool TKioskStartup::DataModuleCreate()
         dm.AppClosing = true;
         return false;
     }
-    if (storeOpened)
-        storeOpened();
     // A store made before the intent records gets their table; without it every payment is
     // refused (nothing can be asked that is not on record first).
     if (!payintent::ensureTable(dm.DB, &error))

@@ -69,10 +69,6 @@ public:
     // A paid customer told in the barrier-free mode while the kiosk waits hears the words again
     // this long after they were last said.
     int storeSayAgainMs = 15000;
-    // Called as soon as the store is open (its database engine loaded), before anything reads it:
-    // the engine is kept from the stop signals the kiosk handles itself, so that a stop during
-    // the start-up finds the store still answering.
-    std::function<void()> storeOpened;
 
     // This kiosk's hold on its POS number while it runs; `posInUse`: another running kiosk of
     // the store holds it, so this one did not start (the words shown for `storeBoxWaitMs`).
