@@ -847,15 +847,15 @@ TEST_F(CheckoutRealDialogs, AResumedOrderKeepsWhatLeftTheMenuThroughTheSoldOutSa
     ASSERT_EQ(shownLines(), resumed);
     ASSERT_EQ(w->lTOTAL->text(), QStringLiteral("13,000"));
 
+    catalogue().MenuGroup[1] = QStringLiteral("before the save"); // what a reload writes over
     {
         TfmMNG_05 soldOut(w, co->database());
         soldOut.show();
         ASSERT_TRUE(waitUntil([&] { return !soldOut.rows.isEmpty(); }));
         ASSERT_TRUE(customerCanTouch(soldOut.BitBtn1));
-        const qsizetype logged = folder.todaysLog().size();
         fingerTouch(soldOut.BitBtn1);
-        ASSERT_FALSE(folder.todaysLog().mid(logged).contains(QStringLiteral("not reloaded")));
     }
+    ASSERT_EQ(catalogue().MenuGroup[1], QStringLiteral("식사"));
     QApplication::processEvents(); // the sold-out marks the screen was told to show again
     EXPECT_EQ(shownLines(), resumed);
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("13,000"));
