@@ -3,6 +3,7 @@
 #include "core/settings/KioskSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -12,7 +13,57 @@ bool validItem(int g, int i)
 {
     return g >= 1 && g <= cat::kGroups && i >= 1 && i <= cat::kItems;
 }
+
+bool menuItem(const TCatalogue &c, int g, int i, GridItem *out)
+{
+    if (!validItem(g, i))
+        return false;
+    if (out)
+        *out = {c.menuSTOCK[g][i],  c.menuName[g][i],   c.en_menuName[g][i],    c.menuVat[g][i],   c.menuKIT[g][i],
+                c.menuAmount[g][i], c.menuPrnQty[g][i], c.menuStockPoint[g][i], c.menuSplit[g][i], c.menuSet[g][i]};
+    return true;
+}
 } // namespace
+
+bool gridItem(const TCatalogue &c, const CartLine &line, GridItem *out)
+{
+    if (!line.kept)
+        return menuItem(c, line.group(), line.item(), out);
+    const int i = line.item();
+    if (line.group() != CartLine::kKeptGroup || i < 1 || i > cat::kItems)
+        return false;
+    if (out) {
+        const QString no = QStringLiteral("0");
+        *out = {line.kept->code, line.name, line.enName, line.kept->vat, line.kept->kitchen, line.price, 1, no, no, {}};
+    }
+    return true;
+}
+
+bool CartModel::itemAt(int g, int i, GridItem *out) const
+{
+    if (g != CartLine::kKeptGroup)
+        return menuItem(m_c, g, i, out);
+    for (const CartLine &l : m_lines)
+        if (l.kept && l.Tag == g * 1000 + i)
+            return gridItem(m_c, l, out);
+    return false;
+}
+
+int CartModel::keptPlace(const CartLine &l) const
+{
+    std::array<bool, cat::kItems + 1> taken{};
+    for (const CartLine &other : m_lines) {
+        if (!other.kept)
+            continue;
+        if (other.kept->code == l.kept->code && other.price == l.price)
+            return other.item();
+        taken[size_t(other.item())] = true;
+    }
+    for (int i = 1; i <= cat::kItems; ++i)
+        if (!taken[size_t(i)])
+            return i;
+    return 0;
+}
 
 const CartLine *CartModel::line(int no) const
 {
@@ -42,7 +93,7 @@ int &CartModel::count(const CartLine &l)
 
 int CartModel::menuQty(int g, int i) const
 {
-    if (g < cat::kKeptGroup || g > cat::kGroups || i < 1 || i > cat::kItems)
+    if (g < CartLine::kKeptGroup || g > cat::kGroups || i < 1 || i > cat::kItems)
         return 0;
     return m_menuQty[g][i];
 }
@@ -264,7 +315,9 @@ CartChange CartModel::restoreLine(const RestoredLine &restored)
 {
     CartChange ch;
     CartLine l = restored.line;
-    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock : cartItem(m_c, l.group(), l.item());
+    if (!listMode && l.kept)
+        l.Tag = CartLine::kKeptGroup * 1000 + keptPlace(l);
+    const bool valid = listMode ? l.Tag >= 1 && l.Tag <= cat::kStock && !l.kept : gridItem(m_c, l);
     if (!valid || l.qty < 1) {
         ch.refused = CartRefusal::NoLine;
         return ch;

@@ -3,6 +3,7 @@
 #include "core/catalogue/Catalogue.h"
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 // The order cart as data: its lines, each with its set composition, and its own counters
@@ -16,8 +17,21 @@ constexpr int kMaxLines = 51;    // lines one order can hold at a time
 constexpr int kMaxItemQty = 100; // units of one menu item in the cart
 } // namespace cartlimits
 
+// An item of a resumed order that has left the menu, as the order stored it (its name and
+// price are its line's): the order still sells, saves and prints what it holds. It lives on
+// its line, with the order, never in the catalogue, so a catalogue reload cannot touch it.
+struct KeptItem
+{
+    QString code, vat;
+    QString kitchen; // the routing the order stored ("미전": none)
+};
+
 struct CartLine
 {
+    // The group a kept item's Tag names: no menu group. Its place (1..kItems) is the cart's
+    // own; kept lines of one code and price share it.
+    static constexpr int kKeptGroup = 0;
+
     int no = 0;   // creation number in the order; the frame is named "A" + no
     int Tag = 0;  // grid: group x 1000 + item; list mode: StockInfo index
     int Setm = 0; // set slot of the item (1..kSetSlots) holding a composition, 0 = none
@@ -27,14 +41,29 @@ struct CartLine
     int setAmount = 0; // extra price of the options for the whole line
     QString setText;   // text of the chosen options
     QString name, enName;
-    int State5 = 0;          // order number the open order stored the line under
-    TSetSel_Rec composition; // the chosen options of a set line (Setm > 0), counted for the whole line
+    int State5 = 0;               // order number the open order stored the line under
+    TSetSel_Rec composition;      // the chosen options of a set line (Setm > 0), counted for the whole line
+    std::optional<KeptItem> kept; // grid: the item left the menu (Tag in kKeptGroup)
 
     int group() const { return Tag / 1000; }
     int item() const { return Tag % 1000; }
     int unitPrice() const { return int(price); }
     qint64 amount() const { return qint64(double(qty) * price); } // whole won, cut
 };
+
+// The item a grid line names, read where it lives: a menu item of groups 1..9 from the
+// catalogue, a kept item from its line. A kept item has none of the menu's own marks: no set,
+// no points flag ("0"), not split ("0"), one ticket a unit.
+struct GridItem
+{
+    QString code, name, enName, vat;
+    QString kitchen; // the kitchen printer as the menu writes it (menuKIT)
+    double price = 0;
+    int printCount = 0; // tickets a unit (menuPrnQty)
+    QString stockPoint, split, set;
+};
+// False when the line names no such item (nothing is written to *out then); out may be null.
+bool gridItem(const TCatalogue &c, const CartLine &line, GridItem *out = nullptr);
 
 // A line of a stored order with its option composition (iSEQ[1] 0: no options).
 struct RestoredLine
@@ -83,7 +112,7 @@ public:
     // item of tax kind "옵션"; otherwise it merges into the item's line.
     bool makesNewLine(int g, int i) const;
     int roomLeft(int g, int i) const { return cartlimits::kMaxItemQty - menuQty(g, i); }
-    // Units of grid item g/i (group 0: kept items) and of list-mode entry n in this cart.
+    // Units of grid item g/i (kKeptGroup: kept items) and of list-mode entry n in this cart.
     int menuQty(int g, int i) const;
     int StockInfoQty(int n) const;
     // Units of the day stock not yet in the cart (useJaegoClose); unbounded without it.
@@ -106,8 +135,13 @@ public:
     CartChange addStock(int index);
 
     // A stored line put back as it was (grid or list mode, as the model is); a line with
-    // options takes the item's first free set slot. Limits hold as for a touch.
+    // options takes the item's first free set slot, a kept item its place in this cart.
+    // Limits hold as for a touch.
     CartChange restoreLine(const RestoredLine &restored);
+
+    // The item of grid place g/i in this cart: the catalogue's, or for kKeptGroup the kept
+    // item a line of this cart holds there.
+    bool itemAt(int g, int i, GridItem *out) const;
 
     // Every line, counter and slot of the cart; creation numbers start again.
     void clear();
@@ -126,6 +160,7 @@ public:
 
 private:
     int &count(const CartLine &l);
+    int keptPlace(const CartLine &l) const; // 0: every place is taken
     CartChange newLine(CartLine l);
     std::vector<CartLine>::iterator find(int no);
 

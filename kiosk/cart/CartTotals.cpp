@@ -68,19 +68,20 @@ OrderTotals computeTotals(const CartModel &cart, const TotalsConfig &cfg, const 
         }
     } else {
         // from the kept group: items a resumed order holds that have left the menu
-        for (int g = cat::kKeptGroup; g <= cat::kGroups; ++g) {
+        for (int g = CartLine::kKeptGroup; g <= cat::kGroups; ++g) {
             for (int i = 1; i <= cat::kItems; ++i) {
                 const int q = cart.menuQty(g, i);
-                if (q <= 0)
+                GridItem item;
+                if (q <= 0 || !cart.itemAt(g, i, &item))
                     continue;
-                const qint64 a = qint64(double(q) * c.menuAmount[g][i]);
+                const qint64 a = qint64(double(q) * item.price);
                 t.count += q;
                 t.total += a;
-                if (c.menuVat[g][i] == kTaxFree)
+                if (item.vat == kTaxFree)
                     t.taxfree += a;
-                addPoints(t, cfg, a, q, c.menuStockPoint[g][i]);
-                listItem(t, cfg, c.menuName[g][i], q);
-                if (c.menuSet[g][i].isEmpty())
+                addPoints(t, cfg, a, q, item.stockPoint);
+                listItem(t, cfg, item.name, q);
+                if (item.set.isEmpty())
                     continue;
                 const int tag = g * 1000 + i;
                 for (const CartLine &line : cart.lines()) {

@@ -218,20 +218,20 @@ private:
 
     void addLine(KitchenTicketSet &t, const CartLine &l) const
     {
-        const int g = l.group(), i = l.item();
-        if (!cartItem(c, g, i))
+        GridItem item;
+        if (!gridItem(c, l, &item))
             return;
-        int p = kitchenPrinterNumber(c.menuKIT[g][i]);
+        int p = kitchenPrinterNumber(item.kitchen);
         if (p == 0 && m_use == TicketUse::OrderTicket)
             p = 1;
         // a pre-order line whose printer is not a number ("미전") goes to printer 1
-        if (pre() && !IniFile::parseInteger(c.menuKIT[g][i], &p))
+        if (pre() && !IniFile::parseInteger(item.kitchen, &p))
             p = 1;
         if (p < 1 || p > t.lastPrinter)
             return;
-        const QString name = frameSafeText(k.DEFAULT_LANGUAGE == 1 && !pre() ? c.en_menuName[g][i] : c.menuName[g][i]);
+        const QString name = frameSafeText(k.DEFAULT_LANGUAGE == 1 && !pre() ? item.enName : item.name);
         const QString qty = QString::number(l.qty);
-        const qint64 amount = qint64(double(l.qty) * c.menuAmount[g][i]);
+        const qint64 amount = qint64(double(l.qty) * item.price);
         const QString header = t.slot[0];
         QString &slot = t.slot[p];
 

@@ -206,14 +206,14 @@ private:
                 lines << itemEntries(line);
                 continue;
             }
-            const int g = cl.Tag / 1000, i = cl.Tag % 1000;
-            if (!cartItem(c, g, i))
+            GridItem item;
+            if (!gridItem(c, cl, &item))
                 continue;
-            line.name = (en ? c.en_menuName[g][i] : c.menuName[g][i]).trimmed();
-            line.price = qint64(c.menuAmount[g][i]);
+            line.name = (en ? item.enName : item.name).trimmed();
+            line.price = qint64(item.price);
             line.amount = line.qty * line.price;
-            line.mark = markFor(c.menuVat[g][i]);
-            line.stockCode = c.menuSTOCK[g][i];
+            line.mark = markFor(item.vat);
+            line.stockCode = item.code;
             lines << itemEntries(line);
             if (cl.Setm >= 1 && cl.Setm <= cat::kSetSlots)
                 options(c, cl.composition, line.mark);

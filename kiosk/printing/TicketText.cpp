@@ -81,12 +81,12 @@ LineItem itemOf(const CartLine &l, bool listMode)
         it.name = singleLineName(c.StockInfo[l.Tag].StockName);
         it.price = c.StockInfo[l.Tag].Amount;
     } else {
-        const int g = l.group(), i = l.item();
-        if (!cartItem(c, g, i))
+        GridItem item;
+        if (!gridItem(c, l, &item))
             return it;
-        it.name = singleLineName(c.menuName[g][i]);
-        it.price = qint64(c.menuAmount[g][i]);
-        it.printCount = c.menuPrnQty[g][i];
+        it.name = singleLineName(item.name);
+        it.price = qint64(item.price);
+        it.printCount = item.printCount;
     }
     it.valid = true;
     return it;

@@ -16,19 +16,17 @@ bool lineItem(const TCatalogue &c, const CartLine &line, bool listMode, LineItem
         *out = {st.StockCode, st.StockName, st.VatGB, kitchenRouting(QString::number(st.KitPrn)), st.Amount};
         return true;
     }
-    const int g = line.group(), i = line.item();
-    if (!cartItem(c, g, i))
+    GridItem item;
+    if (!gridItem(c, line, &item))
         return false;
-    *out = {c.menuSTOCK[g][i], c.menuName[g][i], c.menuVat[g][i], kitchenRouting(c.menuKIT[g][i]),
-            qint64(c.menuAmount[g][i])};
+    *out = {item.code, item.name, item.vat, kitchenRouting(item.kitchen), qint64(item.price)};
     return true;
 }
 
 std::vector<LineOption> lineOptions(const TCatalogue &c, const CartLine &line)
 {
     std::vector<LineOption> out;
-    const int g = line.group(), i = line.item();
-    if (line.Setm < 1 || line.Setm > cat::kSetSlots || !cartItem(c, g, i))
+    if (line.Setm < 1 || line.Setm > cat::kSetSlots || !gridItem(c, line))
         return out;
     const TSetSel_Rec &set = line.composition;
     if (set.iSEQ[1] <= 0)

@@ -14,8 +14,9 @@ inline const QString kNoKitchen = QStringLiteral("미전");
 // Kitchen routing as the rows carry it: "미전" for an item without a kitchen printer.
 QString kitchenRouting(const QString &kit);
 
-// The catalogue item of a cart line: the stock list's entry in list mode, the menu grid's
-// item otherwise. False for a line whose item lies outside the catalogue.
+// The item of a cart line: the stock list's entry in list mode, the grid line's item (the
+// menu's, or the kept item a resumed order's line holds) otherwise. False for a line that
+// names no item.
 struct LineItem
 {
     QString code, name, vatgb;

@@ -135,8 +135,7 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
     int rows = int(cart.lines().size()) + 1;
     if (!list)
         for (const CartLine &line : cart.lines())
-            if (cartItem(c, line.group(), line.item()))
-                rows += int(cartrows::lineOptions(c, line).size());
+            rows += int(cartrows::lineOptions(c, line).size());
     if (!writer.reserveKeys(rows))
         return noKey();
 
@@ -155,11 +154,10 @@ StoreResult TableSave(QSqlDatabase db, CartModel &cart, int itemCount, qint64 fe
             r.svcgb = QStringLiteral("0");
             r.vat = k.TAKEOUT_OPTION == 2 ? cart.StockInfoQty(line.Tag) : line.takeout;
         } else {
-            const int g = line.group(), i = line.item();
-            if (!cartItem(c, g, i))
+            if (!gridItem(c, line))
                 continue;
             r = itemRow(c, line);
-            r.vat = k.TAKEOUT_OPTION == 2 ? cart.menuQty(g, i) : line.takeout;
+            r.vat = k.TAKEOUT_OPTION == 2 ? cart.menuQty(line.group(), line.item()) : line.takeout;
         }
         r.qty = line.qty;
         r.ordNo = kitchen.next(false);
@@ -385,7 +383,7 @@ int findOption(const TCatalogue &c, int setIndex, int step, const QString &code)
 
 } // namespace
 
-std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, TCatalogue &c)
+std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, const TCatalogue &c)
 {
     // Options come back whatever the set-menu setting: with setting 0 every set still
     // takes its options through the dialog its own kind names.
@@ -394,21 +392,14 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
     int setIndex = 0;
     int steps = 0;
     bool ownerKept = false; // the item the following options belong to was kept
-    if (!listMode)
-        clearKeptItems(c);
     // A row whose item left the menu: kept with what the order stored, as a line of its own.
     auto keep = [&](const StoredRow &row) {
-        const int tag = keepStoredItem(c, row.code, row.name, row.danga, row.vatgb, row.kitprn);
-        if (tag <= 0) {
-            SetErrorLog(QStringLiteral("FirstAction: row skipped, item %1 no longer on the menu and no room to keep it")
-                            .arg(row.code.left(20)));
-            return false;
-        }
         SetErrorLog(QStringLiteral("FirstAction: item %1 %2 x%3 no longer on the menu, kept as stored")
                         .arg(row.code.left(20), row.name.left(40))
                         .arg(row.qty));
         RestoredLine l;
-        l.line.Tag = cat::kKeptGroup * 1000 + tag;
+        l.line.kept = KeptItem{row.code, row.vatgb, row.kitprn};
+        l.line.Tag = CartLine::kKeptGroup * 1000;
         l.line.qty = row.qty;
         l.line.price = row.danga;
         l.line.takeout = row.vat;
@@ -416,7 +407,6 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
         l.line.name = row.name;
         l.line.enName = row.name;
         out.push_back(std::move(l));
-        return true;
     };
     for (const StoredRow &row : rows) {
         if (row.code == kFeeCode) {
@@ -437,7 +427,8 @@ std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool l
             }
             if (slot <= 0) {
                 // a kept item takes no options: they are kept as lines of their own
-                ownerKept = keep(row);
+                keep(row);
+                ownerKept = true;
                 continue;
             }
             RestoredLine l;

@@ -89,9 +89,10 @@ NoteCount lastNoteCount(QSqlDatabase db, const QString &posNo, const QString &or
 // Turns the stored rows into cart lines (grid mode with options, or list mode). The fee
 // row never becomes a line; options before any item and rows of no quantity are skipped and
 // logged. In grid mode an item or option no longer on the menu is kept as the order stored
-// it (a kept item of `c`, a line of its own), so the order still sells what it holds; in
-// list mode such a row is skipped and logged.
-std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode, TCatalogue &c = catalogue());
+// it (a line of its own holding its kept item; the cart gives it its place), so the order
+// still sells what it holds; in list mode such a row is skipped and logged.
+std::vector<RestoredLine> resumeLines(const std::vector<StoredRow> &rows, bool listMode,
+                                      const TCatalogue &c = catalogue());
 
 // Puts the recorded payments of the order back into rec (card, cash receipt, prepaid, notes
 // counted). Amounts of a restored payment are the amount due, ACCEPT_AMT.

@@ -20,17 +20,18 @@ struct RowValues
     int danga = 0, qty = 0, vat = 0, ordNo = 0;
 };
 
-// The catalogue's part of a grid item's row and of a set part's or topping's row; the caller
-// adds quantity, take-out count and kitchen number.
+// The item's part of a grid line's row (the menu's item or the line's kept one) and of a set
+// part's or topping's row; the caller adds quantity, take-out count and kitchen number.
 inline RowValues itemRow(const TCatalogue &c, const CartLine &line)
 {
-    const int g = line.group(), i = line.item();
+    GridItem item;
+    gridItem(c, line, &item);
     RowValues r;
-    r.code = c.menuSTOCK[g][i];
-    r.name = c.menuName[g][i];
-    r.danga = int(c.menuAmount[g][i]);
-    r.vatgb = c.menuVat[g][i];
-    r.kitprn = cartrows::kitchenRouting(c.menuKIT[g][i]);
+    r.code = item.code;
+    r.name = item.name;
+    r.danga = int(item.price);
+    r.vatgb = item.vat;
+    r.kitprn = cartrows::kitchenRouting(item.kitchen);
     r.svcgb = line.Setm >= 1 ? QStringLiteral("8") : QStringLiteral("0");
     return r;
 }

@@ -45,6 +45,8 @@
 #include "manager/sales/UnsettledPaymentsScreen.h"
 #include "adapters/KsnetAdapter.h"
 #include "manager/TfmManage.h"
+#include "manager/menu/TfmMNG_05.h"
+#include "core/catalogue/GetInitData.h"
 #include "sale/PaymentIntents.h"
 #include "sale/SaleSave.h"
 #include "core/store/DataModule.h"
@@ -807,6 +809,76 @@ TEST_F(CheckoutRealDialogs, APaidOrderWhoseItemLeftTheMenuSellsWhatItHolds)
     EXPECT_TRUE(got["receipt"].contains(cp949::encode(QStringLiteral("O'Brien 라면"))));
     // money in = sale + voucher
     EXPECT_EQ(20000, 13000 + tdb.scalar(QStringLiteral("SELECT RES_AMT FROM KIOSK_CASH")).toInt());
+}
+
+// Staff save the sold-out marks, which loads the menu again, while the kiosk holds an order
+// resumed after a restart: its stew (8,000) is on the menu, its noodles (5,000, tax free) left
+// it. The order keeps both lines and its total; one more stew makes it 2 x 8,000 + 5,000 =
+// 21,000, of which 16,000 taxed (VAT 16,000 / 11 = 1,454); it is paid with 21,000 in notes and
+// sold for that, the noodles among the sale's lines and on the receipt.
+TEST_F(CheckoutRealDialogs, AResumedOrderKeepsWhatLeftTheMenuThroughTheSoldOutSave)
+{
+    // The store holds the screen's menu: the stew at 1-1, the noodles at 1-2.
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO HMENUGUBUN (ISEQ, GUBUNNM) VALUES (1, '식사')")));
+    for (const QVariantList &item : {QVariantList{"A001", QStringLiteral("김치찌개"), "KITCHEN1,", 8000, "과세", "1"},
+                                     QVariantList{"A002", QStringLiteral("O'Brien 라면"), "", 5000, "면세", "0"}})
+        ASSERT_TRUE(
+            tdb.exec(QStringLiteral("INSERT INTO HSTOCK (STOCKCODE, STOCKNAME, STOCKNAME1, SALEAMT, VAT, KITPRN, "
+                                    "NOWMAEIP) VALUES (?, ?, ?, ?, ?, ?, 50)"),
+                     item));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO HMENU (ISEQ, MENUNO, STOCKCODE) VALUES (1, 1, 'A001')")));
+    ASSERT_TRUE(exec(QStringLiteral("INSERT INTO HMENU (ISEQ, MENUNO, STOCKCODE) VALUES (1, 2, 'A002')")));
+    ASSERT_EQ(GetInitData(tdb.db(), catalogueOptionsFromSettings()), QString());
+    addItem(2, 1);
+    ASSERT_EQ(rec.PAY_AMT, 13000);
+    ASSERT_TRUE(co->TableSave());
+
+    // The noodles leave the menu; the kiosk starts again on it and resumes the order.
+    ASSERT_TRUE(exec(QStringLiteral("DELETE FROM HMENU WHERE STOCKCODE = 'A002'")));
+    ASSERT_EQ(GetInitData(tdb.db(), catalogueOptionsFromSettings()), QString());
+    restart();
+    auto shownLines = [&] {
+        QStringList out;
+        for (TfrmMenu *f : cart->frames())
+            out << f->lMenuName->text() + QLatin1Char('|') + f->lQTY->text() + QLatin1Char('|') + f->lAMOUNT->text();
+        return out;
+    };
+    const QStringList resumed{QStringLiteral("김치찌개|1|8,000"), QStringLiteral("O'Brien 라면|1|5,000")};
+    ASSERT_EQ(shownLines(), resumed);
+    ASSERT_EQ(w->lTOTAL->text(), QStringLiteral("13,000"));
+
+    catalogue().MenuGroup[1] = QStringLiteral("before the save"); // what a reload writes over
+    {
+        TfmMNG_05 soldOut(w, co->database());
+        soldOut.show();
+        ASSERT_TRUE(waitUntil([&] { return !soldOut.rows.isEmpty(); }));
+        ASSERT_TRUE(customerCanTouch(soldOut.BitBtn1));
+        fingerTouch(soldOut.BitBtn1);
+    }
+    ASSERT_EQ(catalogue().MenuGroup[1], QStringLiteral("식사"));
+    QApplication::processEvents(); // the sold-out marks the screen was told to show again
+    EXPECT_EQ(shownLines(), resumed);
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("13,000"));
+
+    TfrmMenu *stew = cart->frames().value(0);
+    ASSERT_TRUE(stew);
+    ASSERT_TRUE(customerCanTouchAt(stew->imQTY, QPoint(100, 30)));
+    fingerTouchAt(stew->imQTY, QPoint(100, 30)); // plus
+    EXPECT_EQ(shownLines(), (QStringList{QStringLiteral("김치찌개|2|16,000"), QStringLiteral("O'Brien 라면|1|5,000")}));
+    ASSERT_EQ(w->lTOTAL->text(), QStringLiteral("21,000"));
+
+    clearDevices();
+    server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,1,0,2,\r\n"); // 1,000 and two 10,000
+    co->imCASHClick(w->imCASH);
+    EXPECT_EQ(server.lines(), QList<QByteArray>{"$02,4,1,1,0,21000"});
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, VAT FROM HSALETOTAL")),
+              QStringList{"21000|21000|21000|0|1454"});
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT STOCKCODE, QTY, DANGA, AMOUNT, VAT FROM HSALE ORDER BY STOCKCODE")),
+              (QStringList{QStringLiteral("A001|2|8000|16000|과세"), QStringLiteral("A002|1|5000|5000|면세")}));
+    arrived();
+    EXPECT_TRUE(got["receipt"].contains(cp949::encode(QStringLiteral("O'Brien 라면"))));
+    EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
 }
 
 // The customer walks away at the cash-receipt question: it is answered "no receipt" at the

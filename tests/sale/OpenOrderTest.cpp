@@ -304,16 +304,17 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].Tag, 1001);
     EXPECT_EQ(lines[0].qty, 2);
-    // kept items: group 0, their stored name and price
-    const TCatalogue &c = catalogue();
+    // kept items: lines of their own with the stored code, name and price
+    const char *kept[][2] = {{"ZZZZ", "단종메뉴"}, {"O301", "치즈"}, {"O999", "없는옵션"}};
+    int k = 0;
     for (int n : {1, 2, 4}) {
-        EXPECT_EQ(lines[size_t(n)].group(), 0) << n;
-        EXPECT_EQ(lines[size_t(n)].qty, 1) << n;
-        EXPECT_EQ(c.menuAmount[0][lines[size_t(n)].item()], 100) << n;
+        const CartLine &l = lines[size_t(n)];
+        ASSERT_TRUE(l.kept) << n;
+        EXPECT_EQ(l.kept->code, QString::fromUtf8(kept[k][0])) << n;
+        EXPECT_EQ(l.name, QString::fromUtf8(kept[k++][1])) << n;
+        EXPECT_EQ(l.qty, 1) << n;
+        EXPECT_EQ(l.price, 100) << n;
     }
-    EXPECT_EQ(c.menuName[0][lines[1].item()], QStringLiteral("단종메뉴"));
-    EXPECT_EQ(c.menuSTOCK[0][lines[2].item()], QStringLiteral("O301"));
-    EXPECT_EQ(c.menuName[0][lines[4].item()], QStringLiteral("없는옵션"));
     EXPECT_EQ(lines[3].Tag, 1003);
     const TSetSel_Rec &set = lines[3].composition;
     EXPECT_EQ(set.iSEQ[1], 2001);
@@ -324,6 +325,51 @@ TEST_F(OpenOrderTest, ResumeKeepsRowsThatLeftTheMenuAndSkipsTheRest)
     for (const char *code : {"O101 without an item", "ZZZZ 단종메뉴 x1 no longer on the menu, kept",
                              "O999 없는옵션 x1 no longer on the menu, kept", "A002"})
         EXPECT_TRUE(log.contains(QString::fromUtf8(code))) << code;
+}
+
+// What left the menu is the order's: the same item at the same price counts as one, at
+// another price as another, and loading the menu again leaves the order as it was, its
+// total 8,000 + 3 x 3,000 + 3,500 = 20,500 (all taxed: VAT 20,500 / 11 = 1,863) and the
+// rows it stores.
+TEST_F(OpenOrderTest, ItemsKeptByAResumedOrderOutliveAMenuReload)
+{
+    struct Row
+    {
+        const char *code;
+        int qty, danga;
+    };
+    const Row stored[] = {{"A001", 1, 8000}, {"ZZZZ", 2, 3000}, {"ZZZZ", 1, 3000}, {"ZZZZ", 1, 3500}};
+    int iseq = 0;
+    for (const Row &r : stored)
+        ASSERT_TRUE(tdb.exec("INSERT INTO HTABLE (ISEQ, TABLENO, POSNO, STOCKCODE, STOCKNAME, SVCGB, QTY, DANGA, "
+                             "AMOUNT, VATGB, KITPRN, VAT, ORDNO) VALUES (?, 1, 1, ?, '단종메뉴', '0', ?, ?, ?, '과세', "
+                             "'2', 0, 4)",
+                             {++iseq, r.code, r.qty, r.danga, r.qty * r.danga}));
+    ASSERT_TRUE(exec("INSERT INTO HTABLE_SUB (POSNO, TABLENO, AMOUNT, ORDNO, DLNAME) VALUES (1, 1, 20500, 4, "
+                     "'20240315120000')"));
+    ASSERT_TRUE(checkout.FirstAction());
+    const auto &lines = cart->model.lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].Tag, lines[2].Tag);
+    EXPECT_NE(lines[1].Tag, lines[3].Tag);
+    EXPECT_EQ(cart->model.menuQty(0, lines[1].item()), 3);
+    EXPECT_EQ(rec.PAY_AMT, 20500);
+    EXPECT_EQ(rec.VAT, 1863);
+
+    const QString columns =
+        QStringLiteral("SELECT STOCKCODE, DANGA, QTY, AMOUNT, VATGB, KITPRN FROM HTABLE ORDER BY ISEQ");
+    const QString storedRows = QStringLiteral("A001|8000|1|8000|과세|1\nZZZZ|3000|2|6000|과세|2\n"
+                                              "ZZZZ|3000|1|3000|과세|2\nZZZZ|3500|1|3500|과세|2");
+    ASSERT_TRUE(checkout.TableSave());
+    ASSERT_EQ(rows(columns), storedRows);
+
+    catalogue().resetLoaded(); // the menu loaded again, as staff's sold-out save does
+    fillMenu();
+    cart->GetTotal();
+    EXPECT_EQ(rec.PAY_AMT, 20500);
+    EXPECT_EQ(rec.VAT, 1863);
+    ASSERT_TRUE(checkout.TableSave());
+    EXPECT_EQ(rows(columns), storedRows);
 }
 
 TEST_F(OpenOrderTest, AnOrderAlreadySoldIsDeletedInsteadOfOffered)

@@ -105,56 +105,6 @@ TCatalogue &catalogue()
     return *instance;
 }
 
-bool cartItem(const TCatalogue &c, int g, int i)
-{
-    if (i < 1 || i > cat::kItems)
-        return false;
-    if (g == cat::kKeptGroup)
-        return !c.menuSTOCK[size_t(g)][size_t(i)].isEmpty();
-    return g >= 1 && g <= cat::kGroups;
-}
-
-int keepStoredItem(TCatalogue &c, const QString &code, const QString &name, int price, const QString &vat,
-                   const QString &kitchen)
-{
-    const size_t g = cat::kKeptGroup;
-    int free = 0;
-    for (int i = 1; i <= cat::kItems; ++i) {
-        const QString &kept = c.menuSTOCK[g][size_t(i)];
-        if (kept.isEmpty()) {
-            if (free == 0)
-                free = i;
-            continue;
-        }
-        if (kept == code && qint64(c.menuAmount[g][size_t(i)]) == price)
-            return i;
-    }
-    if (free == 0)
-        return 0;
-    const size_t i = size_t(free);
-    c.menuSTOCK[g][i] = code.isEmpty() ? QStringLiteral("?") : code;
-    c.menuName[g][i] = name;
-    c.en_menuName[g][i] = name;
-    c.menuAmount[g][i] = price;
-    c.menuVat[g][i] = vat;
-    c.menuKIT[g][i] = kitchen;
-    c.menuPrnQty[g][i] = 1;
-    return free;
-}
-
-void clearKeptItems(TCatalogue &c)
-{
-    const size_t g = cat::kKeptGroup;
-    for (size_t i = 0; i <= size_t(cat::kItems); ++i) {
-        c.menuSTOCK[g][i].clear();
-        c.menuName[g][i].clear();
-        c.en_menuName[g][i].clear();
-        c.menuAmount[g][i] = 0;
-        c.menuVat[g][i].clear();
-        c.menuKIT[g][i].clear();
-    }
-}
-
 int GetStockSeq(const QString &stockCode)
 {
     const QString code = stockCode.trimmed();

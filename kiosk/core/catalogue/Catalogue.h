@@ -74,7 +74,8 @@ struct TStock
 };
 
 // Program-wide catalogue, filled by GetInitData: the menu only, never a cart's counts or
-// choices (each cart keeps its own). One instance (catalogue()); tests reset it.
+// choices, nor the items a resumed order holds that left the menu (each cart keeps its own).
+// One instance (catalogue()); tests reset it.
 struct TCatalogue
 {
     template <typename T> using ItemArr = cat::ItemArr<T>;
@@ -167,22 +168,6 @@ inline QString text(bool b)
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
 } // namespace qtyflags
-
-// Group 0 of the menu arrays is no menu group: it keeps the items of a resumed order that
-// have left the menu, with the code, name, price, tax kind and kitchen routing the order
-// stored, so that the order still sells and prints what it was paid for. Never shown, never
-// found by its code. A cart line names a kept item by group 0 x 1000 + its place.
-namespace cat {
-constexpr int kKeptGroup = 0;
-} // namespace cat
-// An item a grid cart line may name: a menu item of groups 1..9, or a kept item.
-bool cartItem(const TCatalogue &c, int g, int i);
-// Keeps a stored item and returns its tag, 0 when every place is taken. The same code and
-// price share a place.
-int keepStoredItem(TCatalogue &c, const QString &code, const QString &name, int price, const QString &vat,
-                   const QString &kitchen);
-// Forgets every kept item (each resume keeps its own).
-void clearKeptItems(TCatalogue &c);
 
 // Catalogue lookups; 0 or empty when nothing matches.
 int GetStockSeq(const QString &stockCode);                      // group x 1000 + item, codes trimmed

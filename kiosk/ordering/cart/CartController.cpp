@@ -535,9 +535,11 @@ int CartController::loadLines(const std::vector<RestoredLine> &lines)
             continue;
         }
         ++loaded;
-        items.insert(r.line.Tag);
-        if (!model.listMode && rec.CurrSplit.isEmpty())
-            rec.CurrSplit = catalogue().menuSplit[r.line.group()][r.line.item()];
+        const CartLine &l = *model.line(ch.lineNo);
+        items.insert(l.Tag);
+        GridItem item;
+        if (!model.listMode && rec.CurrSplit.isEmpty() && gridItem(model.cat(), l, &item))
+            rec.CurrSplit = item.split;
     }
     syncView();
     if (model.listMode) {
