@@ -3,6 +3,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"
@@ -80,7 +81,8 @@ struct KsnetClient::PendingCall
 };
 
 KsnetClient::KsnetClient()
-    : m_library(QStringLiteral("ksnetcomm.dll"))
+    : VanClient(QStringLiteral("ksnetcomm.dll"))
+    , m_library(libraryName())
 {
 }
 
@@ -88,8 +90,7 @@ KsnetClient::~KsnetClient() = default;
 
 KsnetClient &ksnetClient()
 {
-    static KsnetClient client;
-    return client;
+    return networkClient<KsnetClient>(VanNetwork::KSNET);
 }
 
 void KsnetClient::noteAgentMessage(int message)
@@ -277,6 +278,12 @@ VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCo
 }
 
 KsnetAdapter::KsnetAdapter()
+    : KsnetAdapter(ksnetClient())
+{
+}
+
+KsnetAdapter::KsnetAdapter(KsnetClient &client)
+    : m_client(client)
 {
     InitProtocol();
 }
@@ -285,12 +292,12 @@ KsnetAdapter::~KsnetAdapter()
 {
     // an exchange that goes without its close lets go of the library all the same
     if (m_holdsLibrary)
-        ksnetClient().letGo();
+        m_client.letGo();
 }
 
 bool KsnetAdapter::LoadDll()
 {
-    if (!ksnetClient().take(m_holdsLibrary))
+    if (!m_client.take(m_holdsLibrary))
         return false;
     m_holdsLibrary = true;
     return true;
@@ -473,7 +480,7 @@ QByteArray KsnetAdapter::SetSNDProtocol() const
 
 bool KsnetAdapter::SendProtocol()
 {
-    KsnetClient &client = ksnetClient();
+    KsnetClient &client = m_client;
     m_answered = false;
     m_leftPending = false;
     m_end = VanEnd::NotSent;
@@ -721,7 +728,7 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
 
 bool KsnetAdapter::UnLoadDll()
 {
-    KsnetClient &client = ksnetClient();
+    KsnetClient &client = m_client;
     SetErrorLog(QStringLiteral("UnLoadDll:"));
     const bool held = m_holdsLibrary;
     m_holdsLibrary = false;

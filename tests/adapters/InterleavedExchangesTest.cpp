@@ -1,139 +1,166 @@
+// Two exchanges of one network at once: a customer's payment fills its request, then a
+// cancellation (the restart's reversal, staff's cancel) fills, sends and reads its answer, and
+// the payment sends after it. Each must send its own request and keep its own answer: a crossed
+// request charges the customer the cancellation's amount, a crossed answer books another's
+// approval number. The test runs on every row of the network table, through the client stand-in
+// the kill sweep scripts for that network (faults/SweepNetworks.h): a row without one there
+// fails, naming its network.
 #include "StandinFolder.h"
 
-#include "adapters/AnsiField.h"
+#include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Clock.h"
+#include "core/settings/Settings.h"
+#include "faults/SweepNetworks.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// An approval naming `approvalNo`, as each network's client writes it.
-QByteArray tavrinApproval(const QString &approvalNo)
+const QByteArray kCancelledNo = "55550005"; // the earlier approval the cancellation names
+const QByteArray kCancelAnswerNo = "11110001";
+const QByteArray kPaymentAnswerNo = "22220002";
+
+const sweepnet::Network *standinOf(VanNetwork id)
 {
-    QStringList items(33);
-    items[0] = QStringLiteral("0000");
-    items[1] = QStringLiteral("정상승인");
-    items[20] = approvalNo;
-    return tavrinFrame(items);
+    for (const sweepnet::Network &n : sweepnet::networks())
+        if (n.id == id)
+            return &n;
+    return nullptr;
 }
 
-QByteArray niceApproval(const QString &approvalNo)
+// The network's approval numbered `number`, as its stand-in answers one call.
+QByteArray approvalLine(VanNetwork id, const QByteArray &number)
 {
-    QStringList items(19);
-    items[0] = QStringLiteral("0210");
-    items[1] = QStringLiteral("10");
-    items[2] = QStringLiteral("0000");
-    items[7] = approvalNo;
-    items[8] = QStringLiteral("240305142540");
-    items[16] = QStringLiteral("정상승인");
-    return fsJoin(items);
+    if (id == VanNetwork::NICE)
+        return sweepnet::scriptLine(1, 0, niceApproval().replace("77001234", number));
+    return sweepnet::scriptLine(sweepnet::approvedResult(id), 0, sweepnet::approval(id, number));
 }
 
-QByteArray jtnetApproval(const QString &approvalNo)
+// The won a request asks, in its client's own layout (NICE's: the fourth item).
+qint64 askedWon(VanNetwork id, const QByteArray &request)
 {
-    // the approval number and the date lead the message, 12 bytes each
-    QByteArray a;
-    put(a, 1, QStringLiteral("1010"));
-    put(a, 97, QStringLiteral("0000"));
-    put(a, 101, approvalNo.leftJustified(12) + QStringLiteral("240305142540"));
-    put(a, 714, QStringLiteral(" "));
-    return "0714" + a;
+    if (id == VanNetwork::NICE)
+        return request.split('\x1c').value(3).trimmed().toLongLong();
+    return sweepnet::detail::askedWon(id, request);
 }
 
-// The sale's amount as each request carries it: Tavrin's total in nine digits, NICE's total
-// between separators, JTNet's amount less VAT in nine digits.
-QByteArray tavrinAmount(const VanRequest &r)
-{
-    return QByteArray::number(r.total).rightJustified(9, '0');
-}
-
-QByteArray niceAmount(const VanRequest &r)
-{
-    return '\x1c' + QByteArray::number(r.total) + '\x1c';
-}
-
-QByteArray jtnetAmount(const VanRequest &r)
-{
-    return QByteArray::number(r.total - r.vat).rightJustified(9, '0');
-}
-
-VanRequest cardSale(qint64 total, qint64 vat)
+VanRequest payment()
 {
     VanRequest r;
     r.kind = kCardApproval;
-    r.total = total, r.vat = vat, r.supply = total - vat;
+    r.total = 12000, r.supply = 10909, r.vat = 1091;
     return r;
 }
 
+VanRequest cancellation()
+{
+    VanRequest r;
+    r.kind = kCardCancel;
+    r.total = 34000, r.supply = 30909, r.vat = 3091;
+    r.monthDiv = QStringLiteral("00");
+    r.approvalNo = QString::fromLatin1(kCancelledNo);
+    r.approvalDate = QStringLiteral("20240304");
+    return r;
+}
+
+std::vector<const VanNetworkRow *> tableRows()
+{
+    std::vector<const VanNetworkRow *> rows;
+    for (const VanNetworkRow &row : vanNetworks())
+        rows.push_back(&row);
+    return rows;
+}
+
+class InterleavedExchanges : public ::testing::TestWithParam<const VanNetworkRow *>
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
+        settings().SmartroPauseMs = 0; // no pauses around Smartro's agent
+        settings().gsNo = QStringLiteral("123-45-67890");
+        ctx.VANGB = GetParam()->VANGB.first();
+        ctx.TermNO = QStringLiteral("DEMO0001"); // the terminal the stand-ins' requests are read for
+        ctx.CurPosNO = QStringLiteral("2");
+        ctx.SALEORIGIN = QStringLiteral("20240305");
+    }
+
+    StandinFolder folder;
+    AdapterContext ctx;
+};
+
 } // namespace
 
-// Two exchanges of one network at once (a payment and a reversal, a late answer and the next
-// payment): one fills its request, the other sends and reads its answer, then the first sends.
-// Each sends its own request and keeps its own answer; Tavrin's library, loaded once at
-// start-up, serves both.
-TEST(InterleavedExchanges, EachExchangeSendsItsOwnRequestAndKeepsItsOwnAnswer)
+// A failing network is named by its row, not by the row's address.
+static void PrintTo(const VanNetworkRow *row, std::ostream *os)
 {
-    const struct
-    {
-        int VANGB;
-        const char *standin;
-        const char *built;
-        QByteArray (*approval)(const QString &approvalNo);
-        QByteArray (*amount)(const VanRequest &r);
-    } networks[] = {
-        {10, StandinFolder::kTavrin, TAVRIN_STANDIN, &tavrinApproval, &tavrinAmount},
-        {3, StandinFolder::kNice, NICE_STANDIN, &niceApproval, &niceAmount},
-        {4, "libJTPosSeqDmDll", JTNET_STANDIN, &jtnetApproval, &jtnetAmount},
-    };
-    for (const auto &n : networks) {
-        SCOPED_TRACE(n.VANGB);
-        StandinFolder folder;
-        folder.install(n.standin, n.built);
-        folder.script(n.standin,
-                      {{1, n.approval(QStringLiteral("11110001"))}, {1, n.approval(QStringLiteral("22220002"))}});
-        Clock::setTestNow(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 40)));
-        AdapterContext ctx;
-        ctx.VANGB = n.VANGB;
-        ctx.TermNO = QStringLiteral("DPT0TEST01");
-        ctx.CurPosNO = QStringLiteral("2");
-        ASSERT_TRUE(VanClientStartUp(n.VANGB));
-
-        const VanRequest first = cardSale(12000, 1091), second = cardSale(34000, 3091);
-        std::unique_ptr<VanAdapter> a = newVanExchange(n.VANGB), b = newVanExchange(n.VANGB);
-        if (a->loadsPerRun()) {
-            ASSERT_TRUE(a->LoadClient());
-            ASSERT_TRUE(b->LoadClient());
-        }
-        a->InitProtocol(kCardApproval, ctx);
-        a->FillRequest(first);
-
-        b->InitProtocol(kCardApproval, ctx);
-        b->FillRequest(second);
-        ASSERT_TRUE(b->SendProtocol(kCardApproval));
-        EXPECT_EQ(b->verdict(kCardApproval).approvalNo, QStringLiteral("11110001"));
-
-        ASSERT_TRUE(a->SendProtocol(kCardApproval));
-        const QByteArray sentByB = folder.request(n.standin, 1), sentByA = folder.request(n.standin, 2);
-        EXPECT_TRUE(sentByB.contains(n.amount(second))) << sentByB.toStdString();
-        EXPECT_FALSE(sentByB.contains(n.amount(first))) << sentByB.toStdString();
-        EXPECT_TRUE(sentByA.contains(n.amount(first))) << sentByA.toStdString();
-        EXPECT_FALSE(sentByA.contains(n.amount(second))) << sentByA.toStdString();
-
-        const VanVerdict ofA = a->verdict(kCardApproval), ofB = b->verdict(kCardApproval);
-        EXPECT_TRUE(ofA.approved());
-        EXPECT_EQ(ofA.approvalNo, QStringLiteral("22220002"));
-        EXPECT_TRUE(ofB.approved());
-        EXPECT_EQ(ofB.approvalNo, QStringLiteral("11110001"));
-
-        if (a->loadsPerRun()) {
-            EXPECT_TRUE(a->UnloadClient());
-            EXPECT_TRUE(b->UnloadClient());
-        }
-        a.reset();
-        b.reset();
-        VanClientShutDown(n.VANGB);
-    }
+    *os << row->name;
 }
+
+TEST_P(InterleavedExchanges, EachSendsItsOwnRequestAndKeepsItsOwnAnswer)
+{
+    const VanNetworkRow &row = *GetParam();
+    const sweepnet::Network *standin = standinOf(row.id);
+    ASSERT_NE(standin, nullptr) << row.name << " has no client stand-in: add its library and scripted answers to "
+                                << "networks() and approval() of tests/faults/SweepNetworks.h";
+    folder.install(standin->base, standin->standin);
+    const QString base = QString::fromLatin1(standin->base);
+    folder.write(base + QStringLiteral(".script"),
+                 approvalLine(row.id, kCancelAnswerNo) + approvalLine(row.id, kPaymentAnswerNo));
+    folder.write(base + QStringLiteral(".card"), {}); // a card on the reader of a client that reads it first
+
+    const bool perRun = row.newExchange()->loadsPerRun();
+    if (!perRun)
+        ASSERT_TRUE(VanClientStartUp(ctx.VANGB));
+    const std::unique_ptr<VanAdapter> pay = row.newExchange(), cancel = row.newExchange();
+    if (perRun)
+        ASSERT_TRUE(pay->LoadClient());
+    pay->InitProtocol(kCardApproval, ctx);
+    pay->FillRequest(payment());
+
+    if (perRun)
+        ASSERT_TRUE(cancel->LoadClient());
+    cancel->InitProtocol(kCardCancel, ctx);
+    cancel->FillRequest(cancellation());
+    ASSERT_TRUE(cancel->SendProtocol(kCardCancel));
+    if (perRun)
+        EXPECT_TRUE(cancel->UnloadClient()); // the payment's run still holds the client
+    ASSERT_TRUE(pay->SendProtocol(kCardApproval));
+
+    // what the network was asked, in the order it was asked
+    const QByteArray cancelSent = folder.request(standin->base, 1), paySent = folder.request(standin->base, 2);
+    EXPECT_EQ(askedWon(row.id, cancelSent), 34000) << cancelSent.toStdString();
+    EXPECT_TRUE(cancelSent.contains(kCancelledNo)) << cancelSent.toStdString();
+    EXPECT_EQ(askedWon(row.id, paySent), 12000) << paySent.toStdString();
+    EXPECT_FALSE(paySent.contains(kCancelledNo)) << paySent.toStdString();
+    EXPECT_FALSE(folder.hasRequest(standin->base, 3));
+
+    // what each read back
+    const VanVerdict ofCancel = cancel->verdict(kCardCancel), ofPay = pay->verdict(kCardApproval);
+    EXPECT_EQ(ofCancel.end, VanEnd::Approved) << vanEndWord(ofCancel.end);
+    EXPECT_EQ(ofCancel.approvalNo, QString::fromLatin1(kCancelAnswerNo));
+    EXPECT_EQ(ofPay.end, VanEnd::Approved) << vanEndWord(ofPay.end);
+    EXPECT_EQ(ofPay.approvalNo, QString::fromLatin1(kPaymentAnswerNo));
+
+    // the network's client, the one its row names, frees its library once neither needs it
+    if (perRun)
+        EXPECT_TRUE(pay->UnloadClient());
+    else
+        VanClientShutDown(ctx.VANGB);
+    EXPECT_FALSE(ClientLibrary::loadedInProcess(row.client.libraryName()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryNetwork, InterleavedExchanges, ::testing::ValuesIn(tableRows()),
+                         [](const ::testing::TestParamInfo<const VanNetworkRow *> &info) {
+                             std::string name;
+                             for (const char *c = info.param->name; *c; ++c)
+                                 if (std::isalnum(uchar(*c)))
+                                     name += *c;
+                             return name;
+                         });
