@@ -99,6 +99,13 @@ void KsnetClient::noteAgentMessage(int message)
         m_pastCard = true;
 }
 
+KsnetAgent *KsnetClient::agent()
+{
+    if (!m_agent)
+        m_agent = std::make_unique<KsnetAgent>();
+    return m_agent.get();
+}
+
 bool KsnetClient::isCallPending() const
 {
     return m_pending && !m_pending->done;
@@ -111,6 +118,7 @@ bool KsnetClient::take(bool alreadyHeld)
                          QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
         return false;
     InitExternalFunction();
+    agent(); // the client's thread tells it of the call's messages: it is made here, not there
     if (!alreadyHeld)
         ++m_holders;
     return true;
@@ -161,9 +169,9 @@ void KsnetClient::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
             lateAnswer(call);
     };
     if (call->thread)
-        QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
+        QObject::connect(call->thread, &QThread::finished, agent(), handle, Qt::QueuedConnection);
     if (call->done) // finished before the connection was made
-        QTimer::singleShot(0, &m_agent, handle);
+        QTimer::singleShot(0, agent(), handle);
 }
 
 void KsnetClient::lateAnswer(const std::shared_ptr<PendingCall> &call)

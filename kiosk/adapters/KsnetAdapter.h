@@ -52,7 +52,9 @@ public:
     bool SignTaken();
     bool AbortPending();
 
-    KsnetAgent *agent() { return &m_agent; }
+    // Made at its first use, on the user-interface thread (a dialog that listens, a run that takes
+    // the library), never before the application.
+    KsnetAgent *agent();
     bool isLoaded() const { return m_library.isLoaded(); }
     bool isCallPending() const;
     // How long one call may take (card insertion, PIN, signature) before it is aborted, and
@@ -105,7 +107,7 @@ private:
     SetNotifyFn KSCATSetNotify = nullptr;
     ActFn KSCATSignTaken = nullptr;
     ActFn KSCATAbort = nullptr;
-    KsnetAgent m_agent;
+    std::unique_ptr<KsnetAgent> m_agent;
     int m_holders = 0; // exchanges that took the library and have not let go of it
     std::shared_ptr<PendingCall> m_pending;
     int m_callTimeLimit = 180000;

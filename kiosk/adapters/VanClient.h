@@ -9,9 +9,9 @@
 // exchanges each load the library for themselves and keep nothing else (the loader counts the
 // loads: the last unload frees it) has this base alone.
 //
-// The network table owns every network's client (adapters/VanNetworks.cpp): each is made before
-// the table's rows and goes after them, at the program's end, since a library may stay loaded
-// for the whole run and a call given up may answer long after its exchange is gone. A network's
+// The network table owns every network's client (adapters/VanNetworks.cpp) for the program's
+// whole run: each is made before the table's rows and never taken down, since a library may stay
+// loaded to the end and a call given up may answer long after its exchange is gone. A network's
 // row names its client and hands it to each adapter it makes; an adapter keeps only its own
 // exchange's request and answer.
 class VanClient

@@ -22,10 +22,10 @@ template <class Adapter> std::unique_ptr<VanAdapter> exchangeOf(VanClient &clien
     return std::make_unique<Adapter>(dynamic_cast<typename Adapter::Client &>(client));
 }
 
-// Every network's client, owned here: made before the rows that name them and gone after them,
-// at the program's end (a library may stay loaded for the whole run, and a call given up may
-// answer after its exchange is gone). The networks that keep nothing between exchanges have
-// their library's name alone.
+// Every network's client, owned here for the program's whole run: made before the rows that name
+// them and never taken down, since a library may stay loaded to the end and a call given up may
+// still run in it then (nothing of theirs is undone by the program's exit). The networks that
+// keep nothing between exchanges have their library's name alone.
 struct NetworkClients
 {
     KsnetClient ksnet;
@@ -38,7 +38,7 @@ struct NetworkClients
     SmartroClient smartro;
     VanClient kovan{QStringLiteral("C:\\KOVAN\\VPOS_Client.dll")};
 };
-NetworkClients networkClients;
+NetworkClients &networkClients = *new NetworkClients;
 
 using Kind = VanDialogKind;
 using Wait = VanCallWait;
