@@ -1,4 +1,5 @@
 #include "adapters/DaouAdapter.h"
+#include "adapters/VanNetworks.h"
 
 #include <QRegularExpression>
 
@@ -19,7 +20,12 @@ using vancommon::blanks;
 using vancommon::trimBytes;
 
 DaouAdapter::DaouAdapter()
-    : m_library(QStringLiteral("DaouVP.dll"))
+    : DaouAdapter(networkRow(VanNetwork::DAOU)->client)
+{
+}
+
+DaouAdapter::DaouAdapter(VanClient &client)
+    : m_library(client.libraryName())
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QByteArray>
 
@@ -43,7 +44,11 @@ public:
     static constexpr int kClientWaitSeconds = 30;
     static constexpr int kMaxAnswer = 8192; // an answer is cut here, whatever the library returns
 
-    DaouAdapter();
+    // The network keeps nothing between exchanges but its library's name: each exchange loads
+    // the library for itself.
+    using Client = VanClient;
+    DaouAdapter(); // with the client its row names
+    explicit DaouAdapter(VanClient &client);
     ~DaouAdapter() override;
 
     TDAUVAN_SND_CARD_PROTOCOL DAUVAN_SND_CARD_PROTOCOL;

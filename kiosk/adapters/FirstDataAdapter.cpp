@@ -5,6 +5,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
@@ -82,18 +83,23 @@ const QString kKeyIdentity = QStringLiteral("식별번호");
 } // namespace
 
 FirstDataClient::FirstDataClient()
-    : m_library(QStringLiteral("WIN4POS\\Win4POSDll.dll"))
+    : VanClient(QStringLiteral("WIN4POS\\Win4POSDll.dll"))
+    , m_library(libraryName())
 {
 }
 
 FirstDataClient &firstDataClient()
 {
-    static FirstDataClient client;
-    return client;
+    return networkClient<FirstDataClient>(VanNetwork::FirstData);
 }
 
 FirstDataAdapter::FirstDataAdapter()
-    : m_client(firstDataClient())
+    : FirstDataAdapter(firstDataClient())
+{
+}
+
+FirstDataAdapter::FirstDataAdapter(FirstDataClient &client)
+    : m_client(client)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 struct TFIRST_SND_CARD_PROTOCOL
 {
@@ -31,7 +32,7 @@ struct TFIRST_RCV_CASH_PROTOCOL
 // FIRST DATA network (VANGB 2) through its POS agent library "WIN4POS\Win4POSDll.dll" under the
 // program folder (WIN4POS/libWin4POSDll.so), loaded once at start-up and freed at shutdown: the
 // network's client, one for the whole run, through which every exchange calls.
-class FirstDataClient
+class FirstDataClient final : public VanClient
 {
 public:
     FirstDataClient();
@@ -68,6 +69,7 @@ private:
     MkTranIdFn pfFDK_WIN4POS_MkTranID = nullptr;
 };
 
+// The client the FIRST DATA row of the network table names.
 FirstDataClient &firstDataClient();
 
 // One exchange of FIRST DATA: its transaction id, request and answer. A transaction is a sequence
@@ -75,7 +77,9 @@ FirstDataClient &firstDataClient();
 class FirstDataAdapter final : public VanAdapter
 {
 public:
-    FirstDataAdapter();
+    using Client = FirstDataClient;
+    FirstDataAdapter(); // with the client its row names
+    explicit FirstDataAdapter(FirstDataClient &client);
     ~FirstDataAdapter() override;
 
     TFIRST_SND_CARD_PROTOCOL FIRST_SND_CARD_PROTOCOL;

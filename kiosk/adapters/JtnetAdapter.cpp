@@ -3,6 +3,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Clock.h"
 #include "core/settings/Settings.h"
 #include "core/runtime/Log.h"
@@ -43,8 +44,19 @@ QString jtnetPosSerialSetting()
     return settings().JTNetPosSerial;
 }
 
+JtnetClient::JtnetClient()
+    : VanClient(QStringLiteral("JTPosSeqDmDll.dll"))
+{
+}
+
 JtnetAdapter::JtnetAdapter()
-    : m_library(QStringLiteral("JTPosSeqDmDll.dll"))
+    : JtnetAdapter(networkClient<JtnetClient>(VanNetwork::JTNet))
+{
+}
+
+JtnetAdapter::JtnetAdapter(JtnetClient &client)
+    : m_client(client)
+    , m_library(client.libraryName())
 {
 }
 
@@ -294,8 +306,7 @@ bool JtnetAdapter::JTVAN_SendProtocol(int kind)
     std::vector<char> request(kBufferSize, 0);
     std::vector<char> answer(kBufferSize, 0);
     std::memcpy(request.data(), text.constData(), size_t(text.size()));
-    static std::timed_mutex turn;
-    std::unique_lock<std::timed_mutex> myTurn(turn, std::defer_lock);
+    std::unique_lock<std::timed_mutex> myTurn(m_client.m_turn, std::defer_lock);
     if (!myTurn.try_lock_for(std::chrono::seconds(kTurnWaitSeconds))) {
         SetErrorLog(QStringLiteral("JTNet: the client stayed busy with another call, not sent"));
         if (msg)

@@ -2,8 +2,10 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QByteArray>
+#include <mutex>
 
 struct TJTVAN_COMMON_PROTOCOL
 {
@@ -43,6 +45,18 @@ struct TJTVAN_RCV_CASH_PROTOCOL
 // Servers.ini, section "KIOSK", key "JTNetPosSerial".
 QString jtnetPosSerialSetting();
 
+// What JTNet keeps between exchanges: whose turn it is at the client, which takes one call at a
+// time whichever exchange makes it. Each exchange loads the library for itself.
+class JtnetClient final : public VanClient
+{
+public:
+    JtnetClient();
+
+private:
+    friend class JtnetAdapter;
+    std::timed_mutex m_turn;
+};
+
 // JTNet network (VANGB 4) through its client "JTPosSeqDmDll.dll" (libJTPosSeqDmDll.so), loaded
 // by each run of the card or cash-receipt dialog and freed when the dialog closes.
 class JtnetAdapter final : public VanAdapter
@@ -51,7 +65,9 @@ public:
     static constexpr int kBufferSize = 2048;
     static constexpr int kClientWaitSeconds = 30;
 
-    JtnetAdapter();
+    using Client = JtnetClient;
+    JtnetAdapter(); // with the client its row names
+    explicit JtnetAdapter(JtnetClient &client);
     ~JtnetAdapter() override;
 
     TJTVAN_COMMON_PROTOCOL JTVAN_COMMON_PROTOCOL;
@@ -108,6 +124,7 @@ private:
     QByteArray buildRequest(int kind, bool forLog) const;
 
     using AuthFn = int32_t (*)(const char *request, int32_t length, char *answer, int32_t wait);
+    JtnetClient &m_client;
     ClientLibrary m_library;
     AuthFn JTVan_FN_JTDMAUTHREQ = nullptr;
     QString m_posSerial;

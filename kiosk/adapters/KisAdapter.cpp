@@ -1,4 +1,5 @@
 #include "adapters/KisAdapter.h"
+#include "adapters/VanNetworks.h"
 
 #include <QRegularExpression>
 
@@ -24,7 +25,12 @@ constexpr int kTextBuffer = 1024; // UTF-16 units; a longer property is cut
 } // namespace
 
 KisAdapter::KisAdapter()
-    : m_library(QStringLiteral("KisPosAgent.dll"))
+    : KisAdapter(networkRow(VanNetwork::KIS)->client)
+{
+}
+
+KisAdapter::KisAdapter(VanClient &client)
+    : m_library(client.libraryName())
 {
 }
 

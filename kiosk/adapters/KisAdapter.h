@@ -3,6 +3,7 @@
 #include "adapters/ClientLibrary.h"
 #include "adapters/KisAgentApi.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 struct TKIS_SND_PROTOCOL
 {
@@ -25,7 +26,11 @@ class KisAdapter final : public VanAdapter
 public:
     static constexpr int kAgentPort = 1515;
 
-    KisAdapter();
+    // The network keeps nothing between exchanges but its library's name: each exchange loads
+    // the library for itself.
+    using Client = VanClient;
+    KisAdapter(); // with the client its row names
+    explicit KisAdapter(VanClient &client);
     ~KisAdapter() override;
 
     TKIS_SND_PROTOCOL KIS_SND_PROTOCOL;

@@ -1,4 +1,5 @@
 #include "adapters/KovanAdapter.h"
+#include "adapters/VanNetworks.h"
 
 #include <QRegularExpression>
 
@@ -115,7 +116,12 @@ QString zeros9()
 } // namespace
 
 KovanAdapter::KovanAdapter()
-    : m_library(QStringLiteral("C:\\KOVAN\\VPOS_Client.dll"))
+    : KovanAdapter(networkRow(VanNetwork::KOVAN)->client)
+{
+}
+
+KovanAdapter::KovanAdapter(VanClient &client)
+    : m_library(client.libraryName())
 {
     KOVAN_InitProtocol(-1, {});
 }

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <array>
 
@@ -48,7 +49,11 @@ public:
                                                          21, 51, 51, 101, 151, 151, 151, 151, 151};
     static constexpr int kExchangeError = -9999;
 
-    KovanAdapter();
+    // The network keeps nothing between exchanges but its library's name: each exchange loads
+    // the library for itself.
+    using Client = VanClient;
+    KovanAdapter(); // with the client its row names
+    explicit KovanAdapter(VanClient &client);
     ~KovanAdapter() override;
 
     TKOVAN_SND_PROTOCOL KOVAN_SND_PROTOCOL;

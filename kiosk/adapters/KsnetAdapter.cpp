@@ -3,6 +3,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/runtime/Paths.h"
@@ -80,7 +81,8 @@ struct KsnetClient::PendingCall
 };
 
 KsnetClient::KsnetClient()
-    : m_library(QStringLiteral("ksnetcomm.dll"))
+    : VanClient(QStringLiteral("ksnetcomm.dll"))
+    , m_library(libraryName())
 {
 }
 
@@ -88,14 +90,20 @@ KsnetClient::~KsnetClient() = default;
 
 KsnetClient &ksnetClient()
 {
-    static KsnetClient client;
-    return client;
+    return networkClient<KsnetClient>(VanNetwork::KSNET);
 }
 
 void KsnetClient::noteAgentMessage(int message)
 {
     if (message < 1325 || message > 1328)
         m_pastCard = true;
+}
+
+KsnetAgent *KsnetClient::agent()
+{
+    if (!m_agent)
+        m_agent = std::make_unique<KsnetAgent>();
+    return m_agent.get();
 }
 
 bool KsnetClient::isCallPending() const
@@ -110,6 +118,7 @@ bool KsnetClient::take(bool alreadyHeld)
                          QStringLiteral("KSCATSignTaken"), QStringLiteral("KSCATAbort")}))
         return false;
     InitExternalFunction();
+    agent(); // the client's thread tells it of the call's messages: it is made here, not there
     if (!alreadyHeld)
         ++m_holders;
     return true;
@@ -160,9 +169,9 @@ void KsnetClient::watchLateAnswer(const std::shared_ptr<PendingCall> &call)
             lateAnswer(call);
     };
     if (call->thread)
-        QObject::connect(call->thread, &QThread::finished, &m_agent, handle, Qt::QueuedConnection);
+        QObject::connect(call->thread, &QThread::finished, agent(), handle, Qt::QueuedConnection);
     if (call->done) // finished before the connection was made
-        QTimer::singleShot(0, &m_agent, handle);
+        QTimer::singleShot(0, agent(), handle);
 }
 
 void KsnetClient::lateAnswer(const std::shared_ptr<PendingCall> &call)
@@ -277,6 +286,12 @@ VanEnd KsnetAdapter::endOfCall(int result, bool aborted, const QString &returnCo
 }
 
 KsnetAdapter::KsnetAdapter()
+    : KsnetAdapter(ksnetClient())
+{
+}
+
+KsnetAdapter::KsnetAdapter(KsnetClient &client)
+    : m_client(client)
 {
     InitProtocol();
 }
@@ -285,12 +300,12 @@ KsnetAdapter::~KsnetAdapter()
 {
     // an exchange that goes without its close lets go of the library all the same
     if (m_holdsLibrary)
-        ksnetClient().letGo();
+        m_client.letGo();
 }
 
 bool KsnetAdapter::LoadDll()
 {
-    if (!ksnetClient().take(m_holdsLibrary))
+    if (!m_client.take(m_holdsLibrary))
         return false;
     m_holdsLibrary = true;
     return true;
@@ -473,7 +488,7 @@ QByteArray KsnetAdapter::SetSNDProtocol() const
 
 bool KsnetAdapter::SendProtocol()
 {
-    KsnetClient &client = ksnetClient();
+    KsnetClient &client = m_client;
     m_answered = false;
     m_leftPending = false;
     m_end = VanEnd::NotSent;
@@ -721,7 +736,7 @@ int KsnetAdapter::KSCashRDataSave(ApprovalStore &store, const AdapterContext &ct
 
 bool KsnetAdapter::UnLoadDll()
 {
-    KsnetClient &client = ksnetClient();
+    KsnetClient &client = m_client;
     SetErrorLog(QStringLiteral("UnLoadDll:"));
     const bool held = m_holdsLibrary;
     m_holdsLibrary = false;

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,19 +42,19 @@ class KsnetAdapter;
 // message), window being the number in SWModelNo); KSCATSignTaken tells the agent that the
 // signature is in "sign.bmp" (the Enter of the Windows agent); KSCATAbort aborts a pending
 // transaction (its Escape).
-class KsnetClient
+class KsnetClient final : public VanClient
 {
 public:
     KsnetClient();
     ~KsnetClient();
-    KsnetClient(const KsnetClient &) = delete;
-    KsnetClient &operator=(const KsnetClient &) = delete;
 
     // The signature OK button (Enter at the agent) and the cancel buttons (Escape).
     bool SignTaken();
     bool AbortPending();
 
-    KsnetAgent *agent() { return &m_agent; }
+    // Made at its first use, on the user-interface thread (a dialog that listens, a run that takes
+    // the library), never before the application.
+    KsnetAgent *agent();
     bool isLoaded() const { return m_library.isLoaded(); }
     bool isCallPending() const;
     // How long one call may take (card insertion, PIN, signature) before it is aborted, and
@@ -106,7 +107,7 @@ private:
     SetNotifyFn KSCATSetNotify = nullptr;
     ActFn KSCATSignTaken = nullptr;
     ActFn KSCATAbort = nullptr;
-    KsnetAgent m_agent;
+    std::unique_ptr<KsnetAgent> m_agent;
     int m_holders = 0; // exchanges that took the library and have not let go of it
     std::shared_ptr<PendingCall> m_pending;
     int m_callTimeLimit = 180000;
@@ -118,6 +119,7 @@ private:
     bool m_freeWhenIdle = false;
 };
 
+// The client the KSNET row of the network table names.
 KsnetClient &ksnetClient();
 
 // KSNET network (VANGB 1) through its client "ksnetcomm.dll" (libksnetcomm.so), loaded by each
@@ -133,7 +135,9 @@ public:
     static constexpr int kCardDialogWindow = VanAgent::kCardDialog;
     static constexpr int kCashDialogWindow = VanAgent::kCashReceiptDialog;
 
-    KsnetAdapter();
+    using Client = KsnetClient;
+    KsnetAdapter(); // with the client its row names
+    explicit KsnetAdapter(KsnetClient &client);
     ~KsnetAdapter() override;
     KsnetAdapter(const KsnetAdapter &) = delete;
     KsnetAdapter &operator=(const KsnetAdapter &) = delete;
@@ -153,9 +157,9 @@ public:
     // exchange lets go of the library. False when it was not loaded or is kept for a call.
     bool UnLoadDll();
 
-    KsnetAgent *agent() override { return ksnetClient().agent(); }
-    void signatureTaken() override { ksnetClient().SignTaken(); }
-    bool isCallPending() const override { return ksnetClient().isCallPending(); }
+    KsnetAgent *agent() override { return m_client.agent(); }
+    void signatureTaken() override { m_client.SignTaken(); }
+    bool isCallPending() const override { return m_client.isCallPending(); }
 
     // What this exchange's next request wants done with a late answer, kept with that call;
     // taken by the next SendProtocol and cleared there.
@@ -165,8 +169,8 @@ public:
         m_nextRun = std::move(run);
         return true;
     }
-    void setLateOutlets(const VanLateOutlets &outlets) override { ksnetClient().setLateOutlets(outlets); }
-    void abortCall() override { ksnetClient().AbortPending(); }
+    void setLateOutlets(const VanLateOutlets &outlets) override { m_client.setLateOutlets(outlets); }
+    void abortCall() override { m_client.AbortPending(); }
 
     // VanAdapter
     VanNetwork network() const override { return VanNetwork::KSNET; }
@@ -204,6 +208,7 @@ private:
     QByteArray buildRequest(bool forLog) const;
     void readAnswer(const KsnetClient::PendingCall &call);
 
+    KsnetClient &m_client;
     AdapterContext m_ctx;
     int m_kind = kCardApproval;
     bool m_answered = false;

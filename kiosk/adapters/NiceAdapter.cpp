@@ -1,4 +1,5 @@
 #include "adapters/NiceAdapter.h"
+#include "adapters/VanNetworks.h"
 
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
@@ -22,7 +23,12 @@ const QString kTooLong = QStringLiteral("요청 전문 데이터 오류");
 } // namespace
 
 NiceAdapter::NiceAdapter()
-    : m_library(QStringLiteral("C:\\NICEVCAT\\NVCAT.dll"))
+    : NiceAdapter(networkRow(VanNetwork::NICE)->client)
+{
+}
+
+NiceAdapter::NiceAdapter(VanClient &client)
+    : m_library(client.libraryName())
 {
 }
 

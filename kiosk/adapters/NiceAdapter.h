@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QByteArray>
 
@@ -24,7 +25,11 @@ class NiceAdapter final : public VanAdapter
 public:
     static constexpr int kBufferSize = 2048;
 
-    NiceAdapter();
+    // The network keeps nothing between exchanges but its library's name: each exchange loads
+    // the library for itself.
+    using Client = VanClient;
+    NiceAdapter(); // with the client its row names
+    explicit NiceAdapter(VanClient &client);
     ~NiceAdapter() override;
 
     TNICE_SND_PROTOCOL NICE_SND_PROTOCOL;

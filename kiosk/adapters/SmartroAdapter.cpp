@@ -3,6 +3,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
 #include "core/settings/Settings.h"
@@ -59,8 +60,19 @@ SmartroTiming smartroTimingSetting()
     return t;
 }
 
+SmartroClient::SmartroClient()
+    : VanClient(QStringLiteral("SmtSndRcvVCAT.dll"))
+{
+}
+
 SmartroAdapter::SmartroAdapter()
-    : m_library(QStringLiteral("SmtSndRcvVCAT.dll"))
+    : SmartroAdapter(smartroClient())
+{
+}
+
+SmartroAdapter::SmartroAdapter(SmartroClient &client)
+    : m_client(client)
+    , m_library(client.libraryName())
     , m_abortLimit(new QTimer(&m_receiver))
 {
     m_abortLimit->setSingleShot(true);
@@ -77,8 +89,7 @@ SmartroAdapter::~SmartroAdapter()
 
 SmartroClient &smartroClient()
 {
-    static SmartroClient client;
-    return client;
+    return networkClient<SmartroClient>(VanNetwork::Smartro);
 }
 
 void SmartroClient::abortHeld()
@@ -96,7 +107,7 @@ void SmartroAdapter::abortCall()
     if (m_control)
         SmtCancel();
     else
-        smartroClient().abortHeld();
+        m_client.abortHeld();
 }
 
 bool SmartroAdapter::LoadClient()
@@ -117,7 +128,7 @@ bool SmartroAdapter::LoadClient()
         m_library.unload();
         return false;
     }
-    smartroClient().m_holders.append(this);
+    m_client.m_holders.append(this);
     CancelChk = QStringLiteral("Y");
     return true;
 }
@@ -137,7 +148,7 @@ void SmartroAdapter::releaseControl()
     ++m_generation; // events already queued belong to the released control
     m_free(m_control);
     m_control = nullptr;
-    smartroClient().m_holders.removeOne(this);
+    m_client.m_holders.removeOne(this);
 }
 
 void SmartroAdapter::eventThunk(void *context, int32_t event, const char16_t *state)
@@ -389,7 +400,7 @@ bool SmartroAdapter::SendProtocol(int kind)
     m_sent = true;
     QEventLoop loop;
     SystemWaitClock systemClock;
-    WaitClock &limit = smartroClient().clock() ? *smartroClient().clock() : systemClock;
+    WaitClock &limit = m_client.clock() ? *m_client.clock() : systemClock;
     m_outcome = Outcome::Waiting;
     m_aborting = false;
     m_loop = &loop;

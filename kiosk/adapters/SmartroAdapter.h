@@ -3,6 +3,7 @@
 #include "adapters/ClientLibrary.h"
 #include "adapters/SmartroVCatApi.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QList>
 #include <QObject>
@@ -49,9 +50,10 @@ class SmartroAdapter;
 // What the Smartro network keeps beyond one exchange: the clock the requests' limits run on, and
 // which exchanges hold a control, so that the dialogs' cancel reaches a control through any
 // adapter. Each exchange makes, uses and frees its own control (its requests and its events).
-class SmartroClient
+class SmartroClient final : public VanClient
 {
 public:
+    SmartroClient();
     // The clock a sent request's time limit runs on; nullptr (the default) is the real one. Not owned.
     void setClock(WaitClock *clock) { m_clock = clock; }
     WaitClock *clock() const { return m_clock; }
@@ -65,6 +67,7 @@ private:
     QList<SmartroAdapter *> m_holders; // the exchanges holding a control, oldest first
 };
 
+// The client the Smartro row of the network table names.
 SmartroClient &smartroClient();
 
 class SmartroAdapter final : public VanAdapter
@@ -73,7 +76,9 @@ public:
     static constexpr int kAgentPort = 13855;
     static constexpr int kAgentWait = 30;
 
-    SmartroAdapter();
+    using Client = SmartroClient;
+    SmartroAdapter(); // with the client its row names
+    explicit SmartroAdapter(SmartroClient &client);
     ~SmartroAdapter() override;
 
     TSMT_SND_PROTOCOL SMT_SND_PROTOCOL;
@@ -162,6 +167,7 @@ private:
     void finish(Outcome outcome);
     void startAbort(Outcome reason);
 
+    SmartroClient &m_client;
     ClientLibrary m_library;
     SmtVCat_Create_t m_create = nullptr;
     SmtVCat_Free_t m_free = nullptr;

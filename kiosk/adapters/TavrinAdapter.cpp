@@ -5,6 +5,7 @@
 #include "adapters/AdapterCommon.h"
 #include "adapters/AnsiField.h"
 #include "adapters/ClientCall.h"
+#include "adapters/VanNetworks.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
@@ -30,14 +31,14 @@ const QString kTooLong = QStringLiteral("요청 전문 데이터 오류");
 } // namespace
 
 TavrinClient::TavrinClient()
-    : m_library(QStringLiteral("tavrinlink.dll"))
+    : VanClient(QStringLiteral("tavrinlink.dll"))
+    , m_library(libraryName())
 {
 }
 
 TavrinClient &tavrinClient()
 {
-    static TavrinClient instance;
-    return instance;
+    return networkClient<TavrinClient>(VanNetwork::Tavrin);
 }
 
 bool TavrinClient::load()
@@ -64,7 +65,12 @@ bool TavrinClient::unload()
 }
 
 TavrinAdapter::TavrinAdapter()
-    : m_client(tavrinClient())
+    : TavrinAdapter(tavrinClient())
+{
+}
+
+TavrinAdapter::TavrinAdapter(TavrinClient &client)
+    : m_client(client)
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "adapters/ClientLibrary.h"
 #include "adapters/VanAdapter.h"
+#include "adapters/VanClient.h"
 
 #include <QByteArray>
 #include <atomic>
@@ -34,12 +35,10 @@ struct TTavrin_RCV_PROTOCOL
 // What the Tavrin network keeps between exchanges: the bridge library tavrinlink, loaded once
 // at start-up for the whole run, and the one exchange it takes at a time. Every TavrinAdapter
 // sends through it; an adapter going away leaves it loaded.
-class TavrinClient
+class TavrinClient final : public VanClient
 {
 public:
     TavrinClient();
-    TavrinClient(const TavrinClient &) = delete;
-    TavrinClient &operator=(const TavrinClient &) = delete;
 
     // Loads the library and starts its daemon link (TavrinDaemonRun).
     bool load();
@@ -58,6 +57,7 @@ private:
     std::atomic<bool> m_busy{false};
 };
 
+// The client the Tavrin row of the network table names.
 TavrinClient &tavrinClient();
 
 // Tavrin network (VANGB 10): one exchange's request and answer, sent through the network's
@@ -68,7 +68,9 @@ class TavrinAdapter final : public VanAdapter
 public:
     static constexpr int kBufferSize = 2048;
 
-    TavrinAdapter();
+    using Client = TavrinClient;
+    TavrinAdapter(); // with the client its row names
+    explicit TavrinAdapter(TavrinClient &client);
     ~TavrinAdapter() override;
 
     TTavrin_COMMON_PROTOCOL Tavrin_COMMON_PROTOCOL;

@@ -88,9 +88,10 @@ signals:
 // An adapter is one exchange's (newVanExchange): the request it fills and the answer it reads
 // are that payment's, cancellation's or reversal's alone, and go with it. What a network keeps
 // between exchanges (a client loaded once for the whole run, a call left running, the agent,
-// the outlets of late answers) is the network's client, shared by all its adapters: the
-// network-wide calls below (startUp, shutDown, setLateOutlets, agent, abortCall of what the
-// client still holds) act on it, whichever adapter makes them.
+// the outlets of late answers) is the network's client (VanClient, named by its row of the
+// network table), shared by all its adapters: the network-wide calls below (startUp, shutDown,
+// setLateOutlets, agent, abortCall of what the client still holds) act on it, whichever adapter
+// makes them.
 class VanAdapter
 {
 public:

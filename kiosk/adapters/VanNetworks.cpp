@@ -15,10 +15,30 @@
 
 namespace {
 
-template <class Adapter> std::unique_ptr<VanAdapter> exchangeOf()
+// An exchange of the network whose adapter is `Adapter`, on its row's client (of the adapter's
+// own client class: another throws, and the table's test makes an exchange of every row).
+template <class Adapter> std::unique_ptr<VanAdapter> exchangeOf(VanClient &client)
 {
-    return std::make_unique<Adapter>();
+    return std::make_unique<Adapter>(dynamic_cast<typename Adapter::Client &>(client));
 }
+
+// Every network's client, owned here for the program's whole run: made before the rows that name
+// them and never taken down, since a library may stay loaded to the end and a call given up may
+// still run in it then (nothing of theirs is undone by the program's exit). The networks that
+// keep nothing between exchanges have their library's name alone.
+struct NetworkClients
+{
+    KsnetClient ksnet;
+    FirstDataClient firstData;
+    VanClient nice{QStringLiteral("C:\\NICEVCAT\\NVCAT.dll")};
+    JtnetClient jtnet;
+    VanClient kis{QStringLiteral("KisPosAgent.dll")};
+    VanClient daou{QStringLiteral("DaouVP.dll")};
+    TavrinClient tavrin;
+    SmartroClient smartro;
+    VanClient kovan{QStringLiteral("C:\\KOVAN\\VPOS_Client.dll")};
+};
+NetworkClients &networkClients = *new NetworkClients;
 
 using Kind = VanDialogKind;
 using Wait = VanCallWait;
@@ -26,25 +46,25 @@ using Vorla = VorlaTaxFree;
 
 // clang-format off
 const VanNetworkRow kNetworks[] = {
-    {VanNetwork::KSNET, {1}, "KSNET", &exchangeOf<KsnetAdapter>, Kind::Agent, Wait::ItsOwn,
+    {VanNetwork::KSNET, {1}, "KSNET", networkClients.ksnet, &exchangeOf<KsnetAdapter>, Kind::Agent, Wait::ItsOwn,
      Vorla::Deducted, "KsnetAdapter::endOfCall (ReturnCode), KsnetAdapter::ReturnMessage (the agent's messages)", {}},
-    {VanNetwork::FirstData, {2}, "FIRST DATA", &exchangeOf<FirstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
+    {VanNetwork::FirstData, {2}, "FIRST DATA", networkClients.firstData, &exchangeOf<FirstDataAdapter>, Kind::TellsUnsent, Wait::Blocks,
      Vorla::Deducted, "FirstDataAdapter::endOfExecute", {}},
-    {VanNetwork::NICE, {3}, "NICE", &exchangeOf<NiceAdapter>, Kind::Plain, Wait::Blocks,
+    {VanNetwork::NICE, {3}, "NICE", networkClients.nice, &exchangeOf<NiceAdapter>, Kind::Plain, Wait::Blocks,
      Vorla::Deducted, "NiceAdapter::failureText, NiceAdapter::endOfFailure", {}},
     // JTNet's code table names only "0000" (approved): no answer of it says a charge is not there.
-    {VanNetwork::JTNet, {4}, "JTNet", &exchangeOf<JtnetAdapter>, Kind::Plain, Wait::Blocks,
+    {VanNetwork::JTNet, {4}, "JTNet", networkClients.jtnet, &exchangeOf<JtnetAdapter>, Kind::Plain, Wait::Blocks,
      Vorla::Kept, "JtnetAdapter::JTVAN_SendProtocol (its answer's code)", {},
      JtnetAdapter::kTurnWaitSeconds + JtnetAdapter::kClientWaitSeconds},
-    {VanNetwork::KIS, {6, 16, 26}, "KIS", &exchangeOf<KisAdapter>, Kind::OneCall, Wait::Blocks,
+    {VanNetwork::KIS, {6, 16, 26}, "KIS", networkClients.kis, &exchangeOf<KisAdapter>, Kind::OneCall, Wait::Blocks,
      Vorla::Deducted, "KisAdapter::endOfReturn", {}},
-    {VanNetwork::DAOU, {9}, "DAOU", &exchangeOf<DaouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
+    {VanNetwork::DAOU, {9}, "DAOU", networkClients.daou, &exchangeOf<DaouAdapter>, Kind::Plain, Wait::BlocksUnlessDebug,
      Vorla::Deducted, "DaouAdapter::endOfAgentCode", {}},
-    {VanNetwork::Tavrin, {10}, "Tavrin", &exchangeOf<TavrinAdapter>, Kind::Plain, Wait::ItsOwn,
+    {VanNetwork::Tavrin, {10}, "Tavrin", networkClients.tavrin, &exchangeOf<TavrinAdapter>, Kind::Plain, Wait::ItsOwn,
      Vorla::Deducted, "TavrinAdapter::endOf", {}},
-    {VanNetwork::Smartro, {11}, "Smartro", &exchangeOf<SmartroAdapter>, Kind::Control, Wait::ItsOwn,
+    {VanNetwork::Smartro, {11}, "Smartro", networkClients.smartro, &exchangeOf<SmartroAdapter>, Kind::Control, Wait::ItsOwn,
      Vorla::Deducted, "SmartroAdapter::SmtRcvErrText, SmartroAdapter::SmtEndOfCode", {}},
-    {VanNetwork::KOVAN, {12}, "KOVAN", &exchangeOf<KovanAdapter>, Kind::Lingering, Wait::Blocks,
+    {VanNetwork::KOVAN, {12}, "KOVAN", networkClients.kovan, &exchangeOf<KovanAdapter>, Kind::Lingering, Wait::Blocks,
      Vorla::Deducted, "KOVAN_ResultText, KovanAdapter::endOf", {}},
 };
 // clang-format on

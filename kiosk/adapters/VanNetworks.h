@@ -1,5 +1,6 @@
 #pragma once
 
+#include "adapters/VanClient.h"
 #include "adapters/VanTypes.h"
 
 #include <QList>
@@ -75,10 +76,13 @@ struct VanNetworkRow
     VanNetwork id;
     QList<int> VANGB; // the setting's values that select it
     const char *name; // as staff read it (the payment checks)
-    // A new adapter of the network for one exchange (a payment, a cancellation, a reversal): it
-    // holds that exchange's request and answer; the client library and what the network keeps
-    // between exchanges are the network's, shared by every adapter of it.
-    std::unique_ptr<VanAdapter> (*exchange)();
+    // What the network keeps between exchanges (its client library, a call left running, its
+    // agent, whose turn it is), one for the program, owned by the table; every adapter of the
+    // network is handed it.
+    VanClient &client;
+    // A new adapter of the network for one exchange (a payment, a cancellation, a reversal) on
+    // `client`: it holds that exchange's request and answer and nothing else.
+    std::unique_ptr<VanAdapter> (*exchange)(VanClient &client);
     VanDialogKind dialog;
     VanCallWait call;
     VorlaTaxFree vorlaTaxFree;
@@ -93,7 +97,7 @@ struct VanNetworkRow
     int reversalCallSeconds = 0;
 
     const VanDialogRules &rules() const { return dialogRules(dialog); }
-    std::unique_ptr<VanAdapter> newExchange() const { return exchange(); }
+    std::unique_ptr<VanAdapter> newExchange() const { return exchange(client); }
     // The entry of `code` (blanks around it dropped) in notCharged; nullptr when it is none.
     const VanCode *notChargedBy(const QString &code) const;
 };
@@ -104,6 +108,12 @@ std::span<const VanNetworkRow> vanNetworks();
 const VanNetworkRow *networkRow(int VANGB);
 const VanNetworkRow *networkRow(VanNetwork id);
 const VanNetworkRow *networkRowNamed(const QString &name);
+
+// The client of the network `id`, the one its row names, as that network's own class.
+template <class Client> Client &networkClient(VanNetwork id)
+{
+    return dynamic_cast<Client &>(networkRow(id)->client);
+}
 
 // The rules of the dialogs for the network `VANGB` selects (the plain rules when it selects none).
 const VanDialogRules &dialogRulesFor(int VANGB);

@@ -49,6 +49,22 @@ TEST(VanNetworks, EachRowsAdapterIsItsOwnNetworksAndItsValuesSelectIt)
     }
 }
 
+// A client another row names too would let one network's exchanges take the other's turn, abort
+// its call or free its library.
+TEST(VanNetworks, EachRowNamesAClientOfItsOwn)
+{
+    QSet<const VanClient *> clients;
+    QSet<QString> libraries;
+    for (const VanNetworkRow &row : vanNetworks()) {
+        EXPECT_FALSE(clients.contains(&row.client)) << row.name;
+        clients.insert(&row.client);
+        const QString library = row.client.libraryName().toLower();
+        EXPECT_FALSE(library.isEmpty()) << row.name;
+        EXPECT_FALSE(libraries.contains(library)) << row.name;
+        libraries.insert(library);
+    }
+}
+
 // The values shops have in their Morvent.ini "VanGB" keep selecting the same network.
 TEST(VanNetworks, TheSettingsValuesSelectTheirNetworks)
 {

@@ -226,6 +226,13 @@ inline int noWordResult(VanNetwork id)
     }
 }
 
+// What the client returns with an answer: KOVAN's, KIS's and FIRST DATA's clients say success
+// with 0 (Smartro's agent with its handle), the others with 1.
+inline int approvedResult(VanNetwork id)
+{
+    return id == VanNetwork::KOVAN || id == VanNetwork::KIS || id == VanNetwork::FirstData ? 0 : 1;
+}
+
 // The answer runs' faults a network's answer can carry here: its answers name no amount
 // ("amount" is NICE's alone, where the answer's amount is what the kiosk books).
 inline bool canSpoil(VanNetwork id, const QString &fault)
@@ -238,8 +245,7 @@ inline bool canSpoil(VanNetwork id, const QString &fault)
 // on the way back); `held`: kept until the run lets it go.
 inline QByteArray requestLine(VanNetwork id, int turn, const QString &fault, bool held)
 {
-    // KOVAN's, KIS's and FIRST DATA's clients say success with 0 (Smartro's agent with its handle)
-    const int ok = id == VanNetwork::KOVAN || id == VanNetwork::KIS || id == VanNetwork::FirstData ? 0 : 1;
+    const int ok = approvedResult(id);
     const int delay = held ? -1 : 700;
     const QByteArray approved = approval(id, approvalNumber(turn));
     const QByteArray fs(1, '\x1c');

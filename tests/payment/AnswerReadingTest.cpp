@@ -14,6 +14,7 @@
 #include "payment/card/VanPaymentRun.h"
 #include "PaymentDialogFixture.h"
 #include "sale/PaymentIntents.h"
+#include "support/NetworkRows.h"
 
 #include <QHash>
 #include <cctype>
@@ -194,14 +195,6 @@ const QHash<VanNetwork, Readings> &readings()
     return all;
 }
 
-std::vector<const VanNetworkRow *> tableRows()
-{
-    std::vector<const VanNetworkRow *> rows;
-    for (const VanNetworkRow &row : vanNetworks())
-        rows.push_back(&row);
-    return rows;
-}
-
 QString codeText(const Readings &n, CodeForm f)
 {
     switch (f) {
@@ -316,12 +309,6 @@ protected:
 
 } // namespace reading
 
-// A failing network is named by its row, not by the row's address.
-void PrintTo(const VanNetworkRow *row, std::ostream *os)
-{
-    *os << row->name;
-}
-
 using reading::AnswerReading;
 
 TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
@@ -406,10 +393,5 @@ TEST_P(AnswerReading, TheVerdictIsWhatTheStoreHolds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Networks, AnswerReading, ::testing::ValuesIn(reading::tableRows()), [](const auto &info) {
-    std::string name;
-    for (const char *c = info.param->name; *c; ++c)
-        if (std::isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Networks, AnswerReading, ::testing::ValuesIn(networkTableRows()),
+                         [](const auto &info) { return networkCaseName(info); });
