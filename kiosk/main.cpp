@@ -227,6 +227,9 @@ int main(int argc, char *argv[])
     // database client keeps a thread of its own that outlives its shutdown; the exit handlers
     // unload the libraries under it and the process could crash on its way out (a stop while the
     // store was awaited did, now and then). Nothing is left for them to do: leave without them.
-    std::fflush(nullptr);
+    // Only the kiosk's own streams are flushed: a library's stream may be held by its thread
+    // (the voice's reader waits on its speech service), and flushing them all would wait for it.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(rc);
 }
