@@ -1,4 +1,5 @@
 #include "CheckoutScreenFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "ModalAnswers.h"
@@ -957,10 +958,10 @@ protected:
     }
     void language(int l)
     {
-        kioskSettings().CURRENT_LANGUAGE = l;
+        testCustomer().choose(l);
         LoadLanguage(l, 0);
     }
-    const EndWords &words() const { return kioskSettings().CURRENT_LANGUAGE == 1 ? kEnglish : kKorean; }
+    const EndWords &words() const { return customerLanguage() == 1 ? kEnglish : kKorean; }
     // The staff-call tickets that reached the kitchen.
     int staffCalls() const
     {

@@ -2,6 +2,7 @@
 // customer reads that ordering is paused, no pay key starts a payment, staff are called after
 // a minute, and the kiosk sells again by itself once the server is back.
 #include "CheckoutScreenFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/FirebirdServer.h"
 #include "support/StoreOnServer.h"
@@ -141,7 +142,7 @@ protected:
 
 TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServerIsBack)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1; // the customer reads English
+    testCustomer().choose(1); // the customer reads English
     // the store's screen artwork, its pay key drawn in it as the kiosk's own pictures have it
     ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("image"))));
     QImage artwork(1080, 1920, QImage::Format_RGB32);
@@ -173,7 +174,7 @@ TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServ
     EXPECT_TRUE(w->imPAYMENT->isEnabled());
 
     // The next customer (the screen cleared) reads it too, in the language on view.
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
     w->FormClear();
     EXPECT_EQ(w->lMSG->text(), kPausedKo);
     addItem(1, 1); // the customer orders on
