@@ -3,7 +3,6 @@
 // saving, staff called), and while the kiosk waits for its store the listener is never left
 // more than 20 s without a word.
 #include "AccessFixture.h"
-#include "support/TestCustomer.h"
 #include "HeardVoice.h"
 #include "support/Finger.h"
 #include "support/FirebirdServer.h"
@@ -97,7 +96,7 @@ protected:
         dm = std::make_unique<TDM>();
         QString error;
         ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
-        testCustomer().choose(GetParam());
+        order.language().choose(GetParam());
         LoadLanguage(GetParam(), 0);
         accessSettings().Use = true;
         accessSettings().Contrast = true; // the demo store's look, whose pictures of decoration go

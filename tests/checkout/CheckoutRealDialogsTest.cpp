@@ -1,5 +1,4 @@
 #include "CheckoutScreenFixture.h"
-#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
 #include "ModalAnswers.h"
@@ -958,10 +957,10 @@ protected:
     }
     void language(int l)
     {
-        testCustomer().choose(l);
+        order.language().choose(l);
         LoadLanguage(l, 0);
     }
-    const EndWords &words() const { return customerLanguage() == 1 ? kEnglish : kKorean; }
+    const EndWords &words() const { return order.language().current() == 1 ? kEnglish : kKorean; }
     // The staff-call tickets that reached the kitchen.
     int staffCalls() const
     {
