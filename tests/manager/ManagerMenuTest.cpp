@@ -255,6 +255,38 @@ struct CloseScreens : RecordingScreens
         fingerTouch(screen.BitBtn2);
     }
 };
+// One group of one item with its English names, on the customer's screen while it lives.
+struct OneItemMenu
+{
+    OneItemMenu()
+    {
+        TCatalogue &c = catalogue();
+        c.iMenuGroup = 1;
+        c.MenuGroup[1] = u("식사");
+        c.en_MenuGroup[1] = QStringLiteral("Meals");
+        c.MenuGroupIdx[1] = 1;
+        c.menuName[1][1] = u("비빔밥");
+        c.en_menuName[1][1] = QStringLiteral("Bibimbap");
+        c.menuAmount[1][1] = 9000;
+    }
+    ~OneItemMenu() { catalogue().resetAll(); }
+};
+
+// The prices the item tiles of the ordering screen show.
+QStringList prices(const QWidget &screen)
+{
+    QStringList shown;
+    for (const QWidget *p : controlsWithHint(&screen, QStringLiteral("F_AMOUNT")))
+        shown << static_cast<const QLabel *>(p)->text();
+    return shown;
+}
+
+void writeDemoEnglish(ManagerFixture &f)
+{
+    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    f.folder.write("ENGLISH.ini", english.readAll());
+}
 } // namespace
 
 // An English customer, then the owner: the login, the menu, the close screen and the printed
@@ -262,9 +294,7 @@ struct CloseScreens : RecordingScreens
 TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCustomer)
 {
     ManagerFixture f;
-    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
-    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
-    f.folder.write("ENGLISH.ini", english.readAll());
+    writeDemoEnglish(f);
     TKioskSettings &k = kioskSettings();
     k.b_KOR = k.b_ENG = k.MULTI_LANGUAGE = true;
     k.DEFAULT_LANGUAGE = 0;
@@ -283,24 +313,7 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
         loginTitle = storeLang().sDSP_ARRAY_LABEL[10];
         return true;
     };
-    struct CatalogueBack
-    {
-        ~CatalogueBack() { catalogue().resetAll(); }
-    } catalogueBack;
-    TCatalogue &c = catalogue();
-    c.iMenuGroup = 1;
-    c.MenuGroup[1] = u("식사");
-    c.en_MenuGroup[1] = QStringLiteral("Meals");
-    c.MenuGroupIdx[1] = 1;
-    c.menuName[1][1] = u("비빔밥");
-    c.en_menuName[1][1] = QStringLiteral("Bibimbap");
-    c.menuAmount[1][1] = 9000;
-    const auto prices = [](const QWidget &screen) {
-        QStringList shown;
-        for (const QWidget *p : controlsWithHint(&screen, QStringLiteral("F_AMOUNT")))
-            shown << static_cast<const QLabel *>(p)->text();
-        return shown;
-    };
+    const OneItemMenu menu;
     MainServices services;
     services.manager = entry;
     TfmMain w(services);
@@ -349,12 +362,9 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
     EXPECT_TRUE(paper.contains(u("<< 업무마감 >>"))) << paper.toStdString();
     EXPECT_TRUE(paper.contains(u("마감시간    : 2024-06-30 10:15:07"))) << paper.toStdString();
     EXPECT_FALSE(paper.contains(QStringLiteral("Closed at"))) << paper.toStdString();
-
     EXPECT_EQ(pricesBehind, QStringList{QStringLiteral("9,000 won")});
 
     // The next customer is still served in English.
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
     EXPECT_EQ(prices(w), QStringList{QStringLiteral("9,000 won")});
     EXPECT_EQ(customerLanguage(), 1);
     EXPECT_EQ(Words::customer().picturePrefix(), QStringLiteral("en_"));
@@ -366,9 +376,7 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
 TEST(ManagerMenu, SavedSettingsGiveTheNextCustomerTheDefaultLanguage)
 {
     ManagerFixture f;
-    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
-    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
-    f.folder.write("ENGLISH.ini", english.readAll());
+    writeDemoEnglish(f);
     TKioskSettings &k = kioskSettings();
     k.DEFAULT_LANGUAGE = 0;
     LoadLanguage(0, 0);
