@@ -1,4 +1,5 @@
 #include "access/AccessMode.h"
+#include "core/settings/Language.h"
 #include "core/store/HeldScreen.h"
 
 #include "access/AccessibleControls.h"
@@ -171,7 +172,7 @@ void AccessMode::setSpeaker(std::unique_ptr<Speaker> speaker)
 
 bool AccessMode::english()
 {
-    return kioskSettings().CURRENT_LANGUAGE == 1;
+    return Words::customer().english();
 }
 
 QString AccessMode::words(const char *korean, const char *english)

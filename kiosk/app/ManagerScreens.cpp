@@ -56,7 +56,7 @@ void TManagerScreens::openUnsettledPayments(QWidget *parent)
             voucher.CASH_BARCODE = code;
             voucher.REQ_AMT = amount;
             voucher.RES_AMT = amount;
-            CashReturnReceipt(voucher, printer, VoucherForm::Reduced);
+            CashReturnReceipt(voucher, printer, VoucherForm::Reduced, storeLanguage());
         },
         staffSale);
     screen.exec();
@@ -156,6 +156,8 @@ void TManagerScreens::openExit(QWidget *parent)
 void TManagerScreens::openPreorderPayment(QWidget *parent)
 {
     OrderInProgress order; // the pre-order's own, apart from the customer's order
+    // its person is the one in front meanwhile, served in the store's language (no choice made)
+    const CustomerInFront inFront(order.language());
     PreorderPayServices s;
     s.dialogs = payDialogsFor(order);
     s.cash = cash;
@@ -172,6 +174,8 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
 void TManagerScreens::openPreorder(QWidget *parent)
 {
     OrderInProgress order; // the pre-order's own, apart from the customer's order
+    // its person is the one in front meanwhile, served in the store's language (no choice made)
+    const CustomerInFront inFront(order.language());
     TfmPREODER screen(order, preorder ? *preorder : PreorderServices{}, parent);
     screen.exec();
 }

@@ -177,7 +177,7 @@ ReceiptInput CheckoutPrintouts::receiptInput() const
 void CheckoutPrintouts::PrintReceipt()
 {
     const TKioskSettings &k = kioskSettings();
-    if (k.CURRENT_LANGUAGE == 1) {
+    if (Words::customer().english()) {
         en_PrintReceipt();
         return;
     }

@@ -68,7 +68,7 @@ QList<CheckoutListRow> CheckoutSteps::listRows() const
 {
     QList<CheckoutListRow> rows;
     // the customer reads the lines in the language on view (English names where the store has them)
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = Words::customer().english();
     for (const CartLine &l : m_store.cart()->model.lines())
         rows << CheckoutListRow{en && !l.enName.trimmed().isEmpty() ? l.enName : l.name, l.setText, l.qty,
                                 qint64(l.setAmount) + l.amount()};

@@ -12,7 +12,7 @@
 
 QString unsavedSaleText(qint64 won, bool staffCalled)
 {
-    return unsavedSaleText(won, staffCalled, kioskSettings().CURRENT_LANGUAGE == 1);
+    return unsavedSaleText(won, staffCalled, Words::customer().english());
 }
 
 QString unsavedSaleText(qint64 won, bool staffCalled, bool english)

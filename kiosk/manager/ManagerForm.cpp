@@ -1,4 +1,5 @@
 #include "manager/ManagerForm.h"
+#include "core/settings/Language.h"
 
 #include "core/runtime/Paths.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -51,7 +52,7 @@ QPushButton *okButton(QWidget *parent, const QString &name, const QRect &r)
     b->setObjectName(name);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
-    const QString glyph = Paths::findFile(pictureInLanguage(QStringLiteral("image\\K_BTN_OK.bmp")));
+    const QString glyph = Paths::findFile(pictureInLanguage(QStringLiteral("image\\K_BTN_OK.bmp"), storeLanguage()));
     QFont f = b->font();
     f.setPointSize(26);
     f.setBold(true);

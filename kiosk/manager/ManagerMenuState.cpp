@@ -36,7 +36,7 @@ ManagerMenuState managerMenuState(const QString &openStatus, const QString &sale
 
 QString managerStateText(ManagerMenuState::StateText kind, const QString &saleOrigin, const QString &closeDate)
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     const QString mask = QStringLiteral("@@@@-@@-@@");
     switch (kind) {
     case ManagerMenuState::StateText::Open:

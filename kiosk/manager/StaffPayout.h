@@ -42,5 +42,5 @@ inline void staffNotice(const std::function<void(const QString &)> &hook, const 
 // The screen where staff settle what waits for them, named as the manager menu names it.
 inline QString paymentChecksScreen()
 {
-    return commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인");
+    return Words::store().common(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인");
 }

@@ -1,4 +1,5 @@
 #include "manager/TfmCalendar.h"
+#include "core/settings/Language.h"
 
 #include "core/runtime/Clock.h"
 #include "core/settings/KioskSettings.h"
@@ -43,7 +44,7 @@ TfmCalendar::TfmCalendar(QWidget *parent)
     Cal->setFirstDayOfWeek(Qt::Sunday);
     Cal->setNavigationBarVisible(false);
     // the weekday names in the staff's language, as every other word of the manager screens
-    Cal->setLocale(QLocale(kioskSettings().CURRENT_LANGUAGE == 1 ? QLocale::English : QLocale::Korean));
+    Cal->setLocale(QLocale(storeLanguage() == 1 ? QLocale::English : QLocale::Korean));
     DT1 = new QLineEdit(this);
     DT1->setObjectName(QStringLiteral("DT1"));
     DT1->hide();

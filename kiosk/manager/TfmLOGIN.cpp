@@ -17,7 +17,7 @@
 namespace {
 QString commonMessage(int n)
 {
-    return lang().sMSG_ARRAY_COMMON[n];
+    return storeLang().sMSG_ARRAY_COMMON[n];
 }
 
 // The red line of the manager's screens while the store's server answers to masterkey; hidden
@@ -34,12 +34,13 @@ QLabel *wellKnownPasswordWarning(QWidget *form, int y)
     f.setBold(true);
     l->setFont(f);
     l->setStyleSheet(QStringLiteral("color: white; background: #b00020; padding: 12px;"));
-    l->setText(shownWord("경고: 매장 데이터베이스 서버가 누구나 아는 비밀번호(masterkey)로 열립니다. 같은 네트워크의 "
-                         "누구나 매출과 가격을 읽고 바꿀 수 있습니다. 서버 컴퓨터와 모든 키오스크의 Servers.ini "
-                         "[KIOSK] DBPassword를 매장 고유의 비밀번호로 바꾸십시오.",
-                         "Warning: the store database server opens with the password everyone knows (masterkey). "
-                         "Anyone on the network can read and change sales and prices. Set a password of the "
-                         "store's own as Servers.ini [KIOSK] DBPassword on the server machine and every kiosk."));
+    l->setText(Words::store().word(
+        "경고: 매장 데이터베이스 서버가 누구나 아는 비밀번호(masterkey)로 열립니다. 같은 네트워크의 "
+        "누구나 매출과 가격을 읽고 바꿀 수 있습니다. 서버 컴퓨터와 모든 키오스크의 Servers.ini "
+        "[KIOSK] DBPassword를 매장 고유의 비밀번호로 바꾸십시오.",
+        "Warning: the store database server opens with the password everyone knows (masterkey). "
+        "Anyone on the network can read and change sales and prices. Set a password of the "
+        "store's own as Servers.ini [KIOSK] DBPassword on the server machine and every kiosk."));
     l->setVisible(StoreDatabase::wellKnownPasswordInUse);
     return l;
 }
@@ -69,7 +70,7 @@ void addLoginKeypad(QWidget *form, int y0, std::array<QPushButton *, 13> &keys,
             b->setText(QStringLiteral("0"));
             b->setProperty("Tag", 0);
         } else {
-            b->setText(keypadCaption(QStringLiteral("CLEAR")));
+            b->setText(Words::store().keypadCaption(QStringLiteral("CLEAR")));
             b->setToolTip(QStringLiteral("CLEAR"));
         }
         QObject::connect(b, &QPushButton::clicked, form, [clicked, b] { clicked(b); });
@@ -130,7 +131,7 @@ TfmLOGIN::TfmLOGIN(QWidget *parent, QSqlDatabase db)
     addLoginKeypad(this, 660, SpeedButton, [this](QPushButton *b) { BitBtn3Click(b); });
     const int x0 = 240, y0 = 660, w = 200, h = 150, gap = 10;
 
-    BitBtn2 = new QPushButton(shownWord("로그인", "Log in"), this);
+    BitBtn2 = new QPushButton(Words::store().word("로그인", "Log in"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->setFocusPolicy(Qt::NoFocus);
     BitBtn2->setFont(big);
@@ -151,7 +152,7 @@ void TfmLOGIN::showEvent(QShowEvent *event)
 
 void TfmLOGIN::FormShow()
 {
-    const TLanguage &l = lang();
+    const TLanguage &l = storeLang();
     Label3->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_TITLE]);
     Panel3->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_ID]);
     Panel1->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_LOGIN_PASSWORD]);
@@ -265,16 +266,17 @@ TfmNewManager::TfmNewManager(QWidget *parent, QSqlDatabase db)
 void TfmNewManager::showEvent(QShowEvent *event)
 {
     TfmMNG_STD::showEvent(event);
-    Label3->setText(shownWord("관리자 등록", "New manager"));
-    lbExplain->setText(shownWord("이 매장에는 아직 관리자 계정이 없습니다. 관리자 번호와 비밀번호(%1자리 이상)를 "
+    Label3->setText(Words::store().word("관리자 등록", "New manager"));
+    lbExplain->setText(Words::store()
+                           .word("이 매장에는 아직 관리자 계정이 없습니다. 관리자 번호와 비밀번호(%1자리 이상)를 "
                                  "정하십시오. 비밀번호는 두 번 입력합니다.",
                                  "This store has no manager account yet. Choose the manager's number and a "
                                  "password of at least %1 digits, typed twice.")
                            .arg(kMinStaffPasswordLength));
-    lbID->setText(shownWord("관리자 번호", "Manager no."));
-    lbPWD->setText(shownWord("비밀번호", "Password"));
-    lbPWD2->setText(shownWord("비밀번호 확인", "Again"));
-    btnStore->setText(shownWord("등록", "Store"));
+    lbID->setText(Words::store().word("관리자 번호", "Manager no."));
+    lbPWD->setText(Words::store().word("비밀번호", "Password"));
+    lbPWD2->setText(Words::store().word("비밀번호 확인", "Again"));
+    btnStore->setText(Words::store().word("등록", "Store"));
     edID->setFocus();
     FocusControl = edID;
 }
@@ -299,19 +301,21 @@ void TfmNewManager::StoreClick()
     const QString id = edID->text().trimmed();
     const QString password = edPWD->text();
     if (id.isEmpty()) {
-        DunmoMsg(shownWord("관리자 번호를 입력하십시오.", "Type the manager's number."), 2);
+        DunmoMsg(Words::store().word("관리자 번호를 입력하십시오.", "Type the manager's number."), 2);
         edID->setFocus();
         return;
     }
     if (password.size() < kMinStaffPasswordLength) {
-        DunmoMsg(shownWord("비밀번호는 %1자리 이상이어야 합니다.", "The password needs at least %1 digits.")
+        DunmoMsg(Words::store()
+                     .word("비밀번호는 %1자리 이상이어야 합니다.", "The password needs at least %1 digits.")
                      .arg(kMinStaffPasswordLength),
                  2);
         edPWD->setFocus();
         return;
     }
     if (edPWD2->text() != password) {
-        DunmoMsg(shownWord("두 비밀번호가 다릅니다. 다시 입력하십시오.", "The two passwords differ. Type them again."),
+        DunmoMsg(Words::store().word("두 비밀번호가 다릅니다. 다시 입력하십시오.",
+                                     "The two passwords differ. Type them again."),
                  2);
         edPWD->clear();
         edPWD2->clear();
@@ -320,7 +324,7 @@ void TfmNewManager::StoreClick()
     }
     QString error;
     if (!createFirstManager(m_db.isValid() ? m_db : storeDb(), id, password, Clock::now(), &error)) {
-        DunmoMsg(shownWord("관리자를 등록하지 못했습니다: ", "The manager was not stored: ") + error, 2);
+        DunmoMsg(Words::store().word("관리자를 등록하지 못했습니다: ", "The manager was not stored: ") + error, 2);
         done(mrCancel);
         return;
     }

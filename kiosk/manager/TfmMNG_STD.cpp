@@ -10,6 +10,7 @@
 TfmMNG_STD::TfmMNG_STD(QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint)
 {
+    markStaffWindow(this);
     setObjectName(QStringLiteral("fmMNG_STD"));
     setFixedSize(1080, 1920);
     QPalette pal = palette();

@@ -44,7 +44,7 @@ QPushButton *cornerButton(QWidget *parent, const QString &name, const QRect &r, 
     b->setObjectName(name);
     b->setGeometry(r);
     b->setFocusPolicy(Qt::NoFocus);
-    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(pictureInLanguage(glyph));
+    const QString path = glyph.isEmpty() ? QString() : Paths::findFile(pictureInLanguage(glyph, storeLanguage()));
     QFont f = b->font();
     f.setPointSize(20);
     f.setBold(true);
@@ -147,7 +147,7 @@ void TfmManage::setTilePicture(ClickLabel *tile, const QString &relative)
     if (tile->property("picture").toString() == relative)
         return;
     tile->setProperty("picture", relative);
-    const QPixmap pixmap(Paths::findFile(pictureInLanguage(relative)));
+    const QPixmap pixmap(Paths::findFile(pictureInLanguage(relative, storeLanguage())));
     if (pixmap.isNull())
         SetErrorLog(QStringLiteral("manager menu: picture missing: ") + relative);
     tile->setPicture(pixmap, tile->property("caption").toString());
@@ -172,11 +172,11 @@ void TfmManage::changeEvent(QEvent *event)
 
 void TfmManage::FormShow()
 {
-    if (!lang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE].isEmpty())
-        Label3->setText(lang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE]);
+    if (!storeLang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE].isEmpty())
+        Label3->setText(storeLang().sDSP_ARRAY_LABEL[DSP_LABEL_MANAGER_TITLE]);
     for (QLabel *reason : {Image8Reason, Image10Reason})
-        if (reason && !lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET].isEmpty())
-            reason->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET]);
+        if (reason && !storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET].isEmpty())
+            reason->setText(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NOT_AVAILABLE_YET]);
 }
 
 void TfmManage::FormActivate()
@@ -194,9 +194,9 @@ void TfmManage::FormActivate()
     Image9->setVisible(s.preorderVisible);
     Image10->setVisible(s.preorderVisible);
     const int waiting = m_screens->unsettledPayments();
-    const QString caption = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS].isEmpty()
+    const QString caption = storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS].isEmpty()
                                 ? QStringLiteral("결제확인")
-                                : lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS];
+                                : storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_PAYMENT_CHECKS];
     btnPayChecks->setText(caption + QStringLiteral("\n%1").arg(waiting));
     btnPayChecks->setStyleSheet(
         waiting > 0 ? QStringLiteral("QPushButton#btnPayChecks { background:#c0392b; color:white; }") : QString());

@@ -56,7 +56,7 @@ Tfrexit::Tfrexit(QWidget *parent)
         auto *l = new ClickLabel(this);
         l->setObjectName(QLatin1String(b.name));
         l->setGeometry(x, 60, 108, 108);
-        const QString caption = shownWord(b.caption, b.english);
+        const QString caption = Words::store().word(b.caption, b.english);
         l->setPicture(QPixmap(), caption);
         // the drawn face's words keep 10 px off its edges on one line ("프로그램종료" included)
         QFont f = l->font();
@@ -86,7 +86,7 @@ Tfrexit::Tfrexit(QWidget *parent)
 void Tfrexit::FormCreate()
 {
     commands = TSessionCommands::fromSettings(settings());
-    const QPixmap back(Paths::findFile(pictureInLanguage(QStringLiteral("image/PG00B.jpg"))));
+    const QPixmap back(Paths::findFile(pictureInLanguage(QStringLiteral("image/PG00B.jpg"), storeLanguage())));
     if (!back.isNull())
         Image1->setPixmap(back); // a missing picture leaves the background empty
 }
@@ -110,12 +110,13 @@ void Tfrexit::endSession(const QString &question, const QString &command)
 
 void Tfrexit::SpeedButton2Click(bool powerOff)
 {
-    endSession(shownWord("종료 하시겠습니까?", "End the session?"), powerOff ? commands.poweroff : commands.logoff);
+    endSession(Words::store().word("종료 하시겠습니까?", "End the session?"),
+               powerOff ? commands.poweroff : commands.logoff);
 }
 
 void Tfrexit::SpeedButton3Click()
 {
-    endSession(shownWord("시스템을 재시작 하시겠습니까?", "Restart the system?"), commands.restart);
+    endSession(Words::store().word("시스템을 재시작 하시겠습니까?", "Restart the system?"), commands.restart);
 }
 
 void Tfrexit::SpeedButton4Click()

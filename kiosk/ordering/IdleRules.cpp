@@ -1,4 +1,5 @@
 #include "ordering/IdleRules.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
@@ -48,7 +49,7 @@ QString receiptPrinterNotice(const TSettings &s, const TKioskSettings &k, const 
     if (!s.useRecPrn || !k.useRecTrace || k.TICKET_OPTION != 1)
         return {};
     // in the language on view: the customer reads it
-    const bool en = k.CURRENT_LANGUAGE == 1;
+    const bool en = Words::customer().english();
     const QString tail = en ? QStringLiteral("\rPlease ask the staff.") : QStringLiteral("\r관리자에 문의해주세요");
     if (p.NO_PAPER)
         return (en ? QStringLiteral("The receipt paper has run out.") : QStringLiteral("영수증용지없음")) + tail;

@@ -314,15 +314,15 @@ void TfmMain::FormCreate(bool reload)
         imCREDIT->resize(imCREDIT->width(), 106);
         imVorla->show();
     }
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     lTitle1->setText(l.sDSP_ARRAY_LABEL[k.useTableNoSel ? DSP_LABEL_MAIN_TITLE : DSP_LABEL_MAIN_QTY]);
     Label2->setText(l.sDSP_ARRAY_LABEL[DSP_LABEL_MAIN_AMT]);
     lFee->setVisible(k.TAKEOUT_OPTION == 4);
     // The staff-call key in the language on view: its picture with the "en_" prefix in
     // English, else its words from the language file.
     const QString call = l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
-    QString callPicture = img(k.STRING_LANGUAGE + QStringLiteral("STAFF_CALL.png"));
-    if (!k.STRING_LANGUAGE.isEmpty() && !pictureExists(callPicture))
+    QString callPicture = img(m_order.words().picturePrefix() + QStringLiteral("STAFF_CALL.png"));
+    if (!m_order.words().picturePrefix().isEmpty() && !pictureExists(callPicture))
         callPicture.clear();
     Image13->setPicture(callPicture.isEmpty() ? QPixmap() : loadPicture(callPicture, QStringLiteral("FormCreate")),
                         call.isEmpty() ? QStringLiteral("직원호출") : call);
@@ -372,13 +372,13 @@ void TfmMain::paymentLayout()
             l->move(890, l->y());
         if (k.useCASH_MACHINE)
             background = QStringLiteral("KIOSK_PG01_ETC.bmp");
-        else if (pictureExists(img(k.STRING_LANGUAGE + QStringLiteral("KIOSK_PG01_ETC_CARDONLY.bmp"))))
+        else if (pictureExists(img(m_order.words().picturePrefix() + QStringLiteral("KIOSK_PG01_ETC_CARDONLY.bmp"))))
             background = QStringLiteral("KIOSK_PG01_ETC_CARDONLY.bmp");
         else
             background = QStringLiteral("KIOSK_PG01_VORLA.bmp");
     }
-    const QPixmap bg = loadPicture(img(k.STRING_LANGUAGE + background), QStringLiteral("FormCreate"));
-    Image1->setProperty("file", k.STRING_LANGUAGE + background);
+    const QPixmap bg = loadPicture(img(m_order.words().picturePrefix() + background), QStringLiteral("FormCreate"));
+    Image1->setProperty("file", m_order.words().picturePrefix() + background);
     Image1->setPicture(bg);
     layoutButtonFallbacks(!bg.isNull());
 }
@@ -386,7 +386,7 @@ void TfmMain::paymentLayout()
 // The buttons' artwork is part of the background; without it they show their captions.
 void TfmMain::layoutButtonFallbacks(bool backgroundShown)
 {
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = m_order.words().english();
     // clang-format off
     const std::pair<ClickLabel *, QString> buttons[] = {
         {Image7, en ? QStringLiteral("Start over") : QStringLiteral("처음으로")},
@@ -542,7 +542,8 @@ void TfmMain::AfterFormShow(int code)
             m_s.checkout->completeResumed();
         if (const int kept = std::exchange(m_takeoutKept, 0);
             kept && (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4)) {
-            m_order.record().TAKEOUT = kept == 1 ? lang().DEFAULT_LANGUAGE_HALL : lang().DEFAULT_LANGUAGE_TAKEOUT;
+            m_order.record().TAKEOUT = kept == 1 ? m_order.words().tables().DEFAULT_LANGUAGE_HALL
+                                                 : m_order.words().tables().DEFAULT_LANGUAGE_TAKEOUT;
             showTakeoutMark();
         } else if (k.TAKEOUT_OPTION == 3 || k.TAKEOUT_OPTION == 4) {
             m_s.cart->GettakeoutStr();
@@ -566,7 +567,7 @@ void TfmMain::AfterFormShow(int code)
         Timer2.start();
         break;
     case MainCommand::RedrawMenu:
-        SetMSG(lang().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
+        SetMSG(m_order.words().tables().sMSG_ARRAY[DSP_MSG_MENU_SELECT], false);
         if (grid) {
             MenuFree();
             ShowMenu();
@@ -588,7 +589,7 @@ void TfmMain::AfterFormShow(int code)
 void TfmMain::SetMSG(const QString &text, bool blink)
 {
     // While the store does not answer, the requests to choose and to pay give way to the pause.
-    const auto &m = lang().sMSG_ARRAY;
+    const auto &m = m_order.words().tables().sMSG_ARRAY;
     if (orderingPaused()
         && (text == m[DSP_MSG_MENU_SELECT] || text == m[DSP_MSG_MENU_GROUP_SELECT]
             || text == m[DSP_MSG_CHECK_PAY_AMOUNT] || text == TDM::storePausedText())) {
@@ -640,7 +641,7 @@ void TfmMain::storeAnswerChanged(bool answers)
     if (m_order.paying() || m_s.checkout->saleWaitsForStore())
         return;
     SetErrorLog(answers ? QStringLiteral("ordering goes on") : QStringLiteral("ordering paused"));
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     if (!m_s.cart->model.lines().empty())
         SetMSG(l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT], true);
     else
@@ -649,7 +650,8 @@ void TfmMain::storeAnswerChanged(bool answers)
             false);
     // a listener hears that ordering is back, and what the bar asks now
     if (answers)
-        m_waitVoice->tell(shownWord("주문을 다시 받습니다.", "Ordering is back.") + QLatin1Char(' ') + lMSG->text());
+        m_waitVoice->tell(m_order.words().word("주문을 다시 받습니다.", "Ordering is back.") + QLatin1Char(' ')
+                          + lMSG->text());
 }
 
 void TfmMain::storeAwayLong()
@@ -660,8 +662,8 @@ void TfmMain::storeAwayLong()
     SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
     m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);
-    const QString called = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
-    m_waitVoice->tell(called.isEmpty() ? shownWord("직원을 호출했습니다.", "Staff are called.") : called);
+    const QString called = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
+    m_waitVoice->tell(called.isEmpty() ? m_order.words().word("직원을 호출했습니다.", "Staff are called.") : called);
 }
 
 void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
@@ -752,7 +754,7 @@ void TfmMain::FormClear()
 {
     TKioskSettings &k = kioskSettings();
     TCatalogue &c = catalogue();
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     SetErrorLog(QStringLiteral("FormClear"));
     lQTY->setVisible(!k.useTableNoSel);
     lTable->setVisible(k.useTableNoSel);
@@ -801,7 +803,7 @@ void TfmMain::FormClear()
 
 void TfmMain::showTakeoutMark()
 {
-    const QString word = lang().DEFAULT_LANGUAGE_TAKEOUT;
+    const QString word = m_order.words().tables().DEFAULT_LANGUAGE_TAKEOUT;
     const bool takeout = !word.isEmpty() && m_order.record().TAKEOUT == word;
     lTakeoutMark->setText(word);
     lTakeoutMark->setVisible(takeout);
@@ -870,29 +872,26 @@ void TfmMain::Timer2Timer()
 
 void TfmMain::LaguageReload()
 {
-    const TKioskSettings &k = kioskSettings();
-    // Re-read whenever the tables hold another language than the one shown, also when the
-    // shown one is the default again (manager mode resets it without touching the tables).
-    if (lang().loadedLanguage == k.CURRENT_LANGUAGE)
+    // Read the shown language's file when its tables were never read.
+    const int shown = m_order.language().current();
+    if (languageTables(shown).loadedLanguage == shown)
         return;
-    LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
+    LoadLanguage(shown, kioskSettings().TICKET_OPTION);
     FormCreate(true);
 }
 
 void TfmMain::Image11Click(int tag)
 {
-    TKioskSettings &k = kioskSettings();
-    if (tag == k.CURRENT_LANGUAGE || m_order.paying())
+    if (tag == m_order.language().current() || m_order.paying())
         return;
     showOverlay();
     const QString answer = m_order.record().TAKEOUT;
-    m_takeoutKept = !accessMode().on() || answer.isEmpty()      ? 0
-                    : answer == lang().DEFAULT_LANGUAGE_HALL    ? 1
-                    : answer == lang().DEFAULT_LANGUAGE_TAKEOUT ? 6
-                                                                : 0;
-    k.CURRENT_LANGUAGE = tag;
-    k.STRING_LANGUAGE = tag == 1 ? QStringLiteral("en_") : QString();
-    LoadLanguage(tag, k.TICKET_OPTION);
+    m_takeoutKept = !accessMode().on() || answer.isEmpty()                        ? 0
+                    : answer == m_order.words().tables().DEFAULT_LANGUAGE_HALL    ? 1
+                    : answer == m_order.words().tables().DEFAULT_LANGUAGE_TAKEOUT ? 6
+                                                                                  : 0;
+    m_order.language().choose(tag);
+    LoadLanguage(tag, kioskSettings().TICKET_OPTION);
     FormCreate(true);
     postMainScreenCommand(MainCommand::Reload);
 }
@@ -933,7 +932,7 @@ void TfmMain::Image13Click()
 {
     // The customer reads the reasons in the language on view (common messages 160 to 163);
     // the kitchen's ticket and the SMS keep the store's own words.
-    const auto &common = lang().sMSG_ARRAY_COMMON;
+    const auto &common = m_order.words().tables().sMSG_ARRAY_COMMON;
     TfmLIST list(this);
     // the customer's list: its title in the language on view, no headings of the settings lists
     const QString title = common[DSP_MSG_COMMON_MANAGER_CALL].isEmpty() ? QStringLiteral("직원호출")
@@ -971,8 +970,8 @@ void TfmMain::Image13Click()
         s.COMPNO = m_s.devices->GetCompNo();
     if (s.COMPNO.isEmpty())
         return;
-    const QString call = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
-    const QString text = kioskSettings().CURRENT_LANGUAGE == 1
+    const QString call = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
+    const QString text = m_order.words().english()
                              ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
                              : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
     m_s.devices->SMS_MSG_Send(text);

@@ -188,6 +188,9 @@ private:
     // The window's own order when its services hand none (a window shown on its own).
     OrderInProgress m_ownOrder;
     OrderInProgress &m_order;
+    // This window's customer is the one in front while it lives: what they meet without the
+    // order at hand speaks their language.
+    CustomerInFront m_inFront{m_order.language()};
     // The eat-in answer a language switch in the barrier-free mode carries over (1 eat-in, 6
     // take-out, 0 none): the listener goes on ordering instead of hearing the question again.
     int m_takeoutKept = 0;

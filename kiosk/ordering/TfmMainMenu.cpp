@@ -47,7 +47,7 @@ void sayGroup(const QWidget *screen, int g)
     if (!accessMode().on() || !validGroup(g))
         return;
     const TCatalogue &c = catalogue();
-    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool english = Words::customer().english();
     QString name;
     for (int i = 1; i <= c.iMenuGroup && i <= cat::kGroups && name.isEmpty(); ++i)
         if (c.MenuGroupIdx[i] == g)
@@ -154,7 +154,7 @@ void TfmMain::ShowMenuGroup()
         f.setBold(k.bMenuGroupFontBold);
         l->setFont(f);
         l->setGeometry((i - 1) * w + screen::kTabMargin, screen::iMainLogoHeight, w, screen::iMenuGroupHeight);
-        const QString name = k.CURRENT_LANGUAGE == 1 ? c.en_MenuGroup[i] : c.MenuGroup[i];
+        const QString name = m_order.words().english() ? c.en_MenuGroup[i] : c.MenuGroup[i];
         l->setText(name.isEmpty() ? c.MenuGroup[i] : name);
         connect(l, &ClickLabel::clicked, this, [this, l] {
             menuGroupClick(l);
@@ -329,7 +329,7 @@ void TfmMain::ShowMenu()
 {
     const TKioskSettings &k = kioskSettings();
     const TCatalogue &c = catalogue();
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     if (k.useJaegoClose)
         GetCloseQty();
     const int g = orderingState().iSelMenuGroup;
@@ -342,8 +342,8 @@ void TfmMain::ShowMenu()
     imLEFT->setVisible(arrows.left);
     imRIGHT->setVisible(arrows.right);
     // the arrows are pictures: their names for the keys and a screen reader, in the language on view
-    imLEFT->setAccessibleName(shownWord("이전 메뉴", "Previous items"));
-    imRIGHT->setAccessibleName(shownWord("다음 메뉴", "More items"));
+    imLEFT->setAccessibleName(m_order.words().word("이전 메뉴", "Previous items"));
+    imRIGHT->setAccessibleName(m_order.words().word("다음 메뉴", "More items"));
     imLEFT->raise();
     imRIGHT->raise();
     // Layouts without a placement of their own (2x3, the partner layout, other screen sizes)
@@ -406,15 +406,15 @@ void TfmMain::ShowMenu()
             // a finger on a sold-out tile lands on its cover, which says so; for the keys the
             // cover is the tile's stop and names it with why it cannot be ordered
             const QString shown =
-                k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
+                m_order.words().english() && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
             if (cover != grid::Cover::SaleHour) {
                 connect(coverPic, &ClickLabel::clicked, this, &TfmMain::soldOutTouched);
                 coverPic->setAccessibleName(shown + QStringLiteral(", ")
                                             + l.sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING].trimmed());
             } else {
                 // outside its hours a touch does nothing; pressed by keys it is said again
-                const QString notNow =
-                    shown + QStringLiteral(", ") + shownWord("지금은 주문할 수 없습니다", "not available now");
+                const QString notNow = shown + QStringLiteral(", ")
+                                       + m_order.words().word("지금은 주문할 수 없습니다", "not available now");
                 coverPic->setAccessibleName(notNow);
                 coverPic->setProperty("accessControl", true);
                 connect(coverPic, &ClickLabel::clicked, this, [this, notNow] { accessMode().tell(this, notNow); });
@@ -447,7 +447,7 @@ void TfmMain::ShowMenu()
                 pic->setPicture(touch2, QString());
             }
             const QString shown =
-                k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
+                m_order.words().english() && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
             name->setText(shown);
             const grid::NameFit fit =
                 grid::fitName(k.iMenuNameFontSize, int(cp949::encode(c.menuName[g][n]).size()), name->width());
@@ -554,7 +554,7 @@ void TfmMain::ShowMenu_close()
 {
     const TKioskSettings &k = kioskSettings();
     const TCatalogue &c = catalogue();
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     const int g = orderingState().iSelMenuGroup;
     if (!validGroup(g))
         return;
@@ -571,7 +571,7 @@ void TfmMain::ShowMenu_close()
 
 void TfmMain::showSoldOut()
 {
-    const QString text = lang().sMSG_ARRAY[DSP_MSG_SOLDOUT];
+    const QString text = m_order.words().tables().sMSG_ARRAY[DSP_MSG_SOLDOUT];
     SetMSG(text, true);
     accessMode().tell(this, text);
 }

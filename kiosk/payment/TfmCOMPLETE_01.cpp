@@ -57,7 +57,7 @@ QString objectParticle(const QString &word)
 
 QString takeAwayText(const TakeAway &t)
 {
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = Words::customer().english();
     const QString amount = QLocale(QLocale::English).toString(t.changePaid);
     QStringList items;
     if (t.bell)

@@ -259,7 +259,7 @@ void TfmPAYMENT_02::FormShow()
         Tiles[n]->setProperty("accessSkip", TileTag[n] == 0);
         if (const Method *m = methodOf(TileTag[n])) {
             Tiles[n]->setText(QString::fromUtf8(m->caption));
-            Tiles[n]->setAccessibleName(QString::fromUtf8(k.CURRENT_LANGUAGE == 1 ? m->enName : m->caption));
+            Tiles[n]->setAccessibleName(QString::fromUtf8(Words::customer().english() ? m->enName : m->caption));
             Tiles[n]->setStyleSheet(QStringLiteral("#%1 { background-color: white; border: 3px solid #303030;"
                                                    " border-radius: 14px; }")
                                         .arg(Tiles[n]->objectName()));

@@ -33,14 +33,14 @@
 
 namespace {
 // Notices in the language on view.
-QString saveFailed()
+QString saveFailed(const Words &words)
 {
-    return orderText(DSP_MSG_APPROVAL_SAVE_ERROR, "승인자료 저장중 오류... ");
+    return words.order(DSP_MSG_APPROVAL_SAVE_ERROR, "승인자료 저장중 오류... ");
 }
 
-QString cancelStoreFailed()
+QString cancelStoreFailed(const Words &words)
 {
-    return orderText(DSP_MSG_CANCEL_SAVE_ERROR, "결제취소내역 저장실패 관리자한테 문의하세요..");
+    return words.order(DSP_MSG_CANCEL_SAVE_ERROR, "결제취소내역 저장실패 관리자한테 문의하세요..");
 }
 constexpr int kRunEnded = 1000;
 
@@ -101,7 +101,7 @@ TfmTong::TfmTong(OrderInProgress &order, QWidget *owner, QSqlDatabase db)
     lMsg->setWordWrap(true);
     lMsg->setStyleSheet(QStringLiteral("QLabel#lMsg{color:black; font-size:16px;}"));
 
-    SpeedButton1 = new QPushButton(shownWord("닫기", "Close"), this);
+    SpeedButton1 = new QPushButton(words().word("닫기", "Close"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(146, 74, 120, 38);
     SpeedButton1->setStyleSheet(QStringLiteral("QPushButton#SpeedButton1{font-size:16px;}"));
@@ -140,13 +140,14 @@ void TfmTong::Timer1Timer()
     }
     if (!loadTongSale(m_db, oCardSeq, fTradeNO, &m_appr)) {
         QString unread =
-            orderText(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다.");
+            words().order(DSP_MSG_VORLA_APPROVAL_UNREADABLE, "VORLA 승인정보를 읽어오지 못하여 취소할 수 없습니다.");
         // an approval staff booked by its number alone: the service holds its trade, not the kiosk
         VanRow sale;
         QString error;
         if (loadTongSaleVan(m_db, oCardSeq, QString::number(fPosNo.trimmed().toInt()), &sale, &error))
             unread += QLatin1Char('\n')
-                      + shownWord("Vorla 가맹점 관리 화면에서 승인번호 %1을 취소하세요.",
+                      + words()
+                            .word("Vorla 가맹점 관리 화면에서 승인번호 %1을 취소하세요.",
                                   "Cancel approval %1 on the Vorla merchant page.")
                             .arg(sale.PASSNO.trimmed());
         DunmoMsg(unread, 2);
@@ -165,7 +166,8 @@ void TfmTong::Timer1Timer()
     }
     if (!earlier.proceed()) {
         SetErrorLog(QStringLiteral("VORLA 취소 재요청 안함: 승인번호 %1 %2").arg(m_appr.APPROVAL_NO, earlier.why));
-        DunmoMsg(earlier.go == moneyguard::Go::Done ? cancelStoreFailed() : QString::fromUtf8(kCancelPending), 2);
+        DunmoMsg(earlier.go == moneyguard::Go::Done ? cancelStoreFailed(words()) : QString::fromUtf8(kCancelPending),
+                 2);
         done(mrCancel);
         return;
     }
@@ -182,25 +184,25 @@ void TfmTong::fail(const QString &words)
 void TfmTong::MrTongRun()
 {
     if (!QFileInfo::exists(vorlaLibraryPath())) {
-        fail(orderText(DSP_MSG_VORLA_MODULE_MISSING, "VORLA 모듈이 없습니다."));
+        fail(words().order(DSP_MSG_VORLA_MODULE_MISSING, "VORLA 모듈이 없습니다."));
         return;
     }
     QString error;
     m_lib = VorlaLibrary::load(&error);
     if (!m_lib) {
         SetErrorLog(QStringLiteral("VORLA: ") + error);
-        fail(orderText(DSP_MSG_MODULE_LOAD_ERROR_RETRY, "모듈 로딩 오류,창을 닫고 다시 시도하세요"));
+        fail(words().order(DSP_MSG_MODULE_LOAD_ERROR_RETRY, "모듈 로딩 오류,창을 닫고 다시 시도하세요"));
         return;
     }
     auto init = reinterpret_cast<NfcInitFn>(m_lib->symbol("NfcInit"));
     if (!init) {
-        fail(orderText(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"));
+        fail(words().order(DSP_MSG_MODULE_INIT_ERROR, "모듈 초기화 오류"));
         return;
     }
     init();
     auto set = reinterpret_cast<SetVorlaDataFn>(m_lib->symbol("SetVorlaData"));
     if (!set) {
-        fail(orderText(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
+        fail(words().order(DSP_MSG_MODULE_AMOUNT_ERROR, "모듈 금액세팅 오류"));
         return;
     }
     m_appr.TOTALAMT = QString::number(qint64(std::trunc(GetAmount)));
@@ -223,7 +225,7 @@ void TfmTong::MrTongRun()
     }
     auto run = reinterpret_cast<NfcASyncRunFn>(m_lib->symbol("NfcASyncRun"));
     if (!run) {
-        fail(orderText(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"));
+        fail(words().order(DSP_MSG_MODULE_RUN_ERROR, "모듈 실행 오류"));
         return;
     }
     // On record before the run starts: a kill while the customer pays leaves it for the next start.
@@ -259,7 +261,7 @@ void TfmTong::MrTongRun()
         return;
     }
     if (!ticket.asked()) {
-        fail(orderText(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));
+        fail(words().order(DSP_MSG_REQUEST_NOT_RECORDED_ASK_STAFF, "결제요청 기록실패..관리자에게 문의하세요"));
         return;
     }
     if (!m_context)
@@ -315,7 +317,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
 {
     if (!m_lib || !m_lib->symbol("GetVorlaData")) {
         // no box: noWord says on the dialog that staff are called
-        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR, "응답 수신오류"));
+        lMsg->setText(words().order(DSP_MSG_ANSWER_ERROR, "응답 수신오류"));
         noWord(QStringLiteral("run ended, its answer not readable"));
         return Answer::Failed;
     }
@@ -326,13 +328,13 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
     const VanEnd codeEnd = tongCodeEnd(codeRead, resCd);
     if (codeEnd == VanEnd::NoWord) {
         // the run ended without a result the library could give: paid or not, nobody knows
-        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
+        lMsg->setText(words().order(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         noWord(codeRead && !resCd.trimmed().isEmpty() ? QStringLiteral("result code not readable")
                                                       : QStringLiteral("run ended without a result code"));
         return Answer::Failed;
     }
     if (codeEnd != VanEnd::Approved) {
-        lMsg->setText(orderText(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
+        lMsg->setText(words().order(DSP_MSG_ANSWER_ERROR_RETRY, "응답 수신오류,창을 닫고 다시 시도하세요"));
         get("ResMsg", &m_appr.ResMsg);
         lMsg->setText(m_appr.ResMsg);
         settleIntent(payintent::State::Refused, QStringLiteral("ResCd ") + resCd.left(20));
@@ -380,7 +382,7 @@ TfmTong::Answer TfmTong::VorlaRunResponse()
         if (!MrTongCancel2())
             return Answer::KeepOpen;
     }
-    lMsg->setText(orderText(DSP_MSG_COMPLETED, "정상처리완료"));
+    lMsg->setText(words().order(DSP_MSG_COMPLETED, "정상처리완료"));
     return Answer::Approved;
 }
 
@@ -471,8 +473,9 @@ int TfmTong::MrTongSave()
         // The customer has paid and the sale goes on; the approval is on staff's list. Nothing
         // waits for a touch: the words and the engine's go to the log.
         logApproval(QStringLiteral("승인 저장실패"), lost);
-        SetErrorLog(saveFailed().trimmed() + QLatin1Char(' ')
-                    + orderText(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다."));
+        SetErrorLog(
+            saveFailed(words()).trimmed() + QLatin1Char(' ')
+            + words().order(DSP_MSG_CHECK_APPROVAL_SLIP, "승인 내역/전표를 확인하시고 취소하시거나 문의바랍니다."));
     }
     if (key <= 0)
         settleIntent(payintent::State::Staff,
@@ -513,7 +516,7 @@ bool TfmTong::MrTongCancel2()
         },
         [&](const QString &error) {
             logApproval(QStringLiteral("취소 저장실패"), error);
-            DunmoMsg(cancelStoreFailed(), 2);
+            DunmoMsg(cancelStoreFailed(words()), 2);
         },
         m_intent);
     if (key <= 0) {
@@ -564,7 +567,7 @@ std::function<void(int)> TfmTong::lateAnswerNote() const
 void TfmTong::awaitEndAnswer()
 {
     lMsg->setText(
-        shownWord("결제 결과를 확인하고 있습니다. 잠시만 기다려 주세요.", "Checking the payment. Please wait."));
+        words().word("결제 결과를 확인하고 있습니다. 잠시만 기다려 주세요.", "Checking the payment. Please wait."));
     SpeedButton1->setEnabled(false);
     SystemWaitClock systemClock;
     WaitClock &clock = g_endAnswerClock ? *g_endAnswerClock : systemClock;

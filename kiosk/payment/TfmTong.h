@@ -103,5 +103,7 @@ private:
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
-    TRec &m_appr;             // that order's Vorla approval: this run's answer
+    // The words of its order's language: the customer's, or the store's for staff's own orders.
+    Words words() const { return m_order.words(); }
+    TRec &m_appr; // that order's Vorla approval: this run's answer
 };

@@ -41,10 +41,10 @@ QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, 
     return out;
 }
 
-DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form)
+DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form, int language)
 {
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
+        DunmoMsg(languageTables(language).sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
         return {};
     }
     if (rec.CASH_BARCODE.isEmpty())
@@ -55,14 +55,13 @@ DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *por
                         .arg(rec.RES_AMT)
                         .arg(rec.ORDNO)
                         .arg(rec.BILLNO));
-    return sendReceiptCopies(port, buildCashReturnReceipt(rec, form, kioskSettings().CURRENT_LANGUAGE == 1),
-                             settings().RecpCnt);
+    return sendReceiptCopies(port, buildCashReturnReceipt(rec, form, language == 1), settings().RecpCnt);
 }
 
 QStringList buildRefundVoucher(const RefundVoucher &v)
 {
     const TSettings &s = settings();
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     QStringList out;
     out << (s.useRecFnt1 ? kBig : kNormal);
     out << GetCenterTitle(msg[DSP_MSG_COMMON_CHARGETICKET], QStringLiteral("ftNormal"));
@@ -92,7 +91,7 @@ QStringList buildRefundVoucher(const RefundVoucher &v)
 DeviceSendResult printRefundVoucher(SerialDevices *port, const RefundVoucher &v)
 {
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
+        DunmoMsg(storeLang().sMSG_ARRAY[DSP_MSG_NO_PRINTER_FOR_VOUCHER], 2);
         return {};
     }
     return sendReceiptCopies(port, buildRefundVoucher(v), settings().RecpCnt);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/Language.h"
+
 #include "core/store/OrderRecord.h"
 #include "core/devices/DeviceSendResult.h"
 
@@ -21,7 +23,8 @@ QStringList buildCashReturnReceipt(const TORDER_REC_AMT &rec, VoucherForm form, 
 // on view; without a
 // receipt printer shows order message 25 and prints nothing. A voucher without a number
 // also leaves a log line with what is owed, so staff can honour it.
-DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form);
+DeviceSendResult CashReturnReceipt(const TORDER_REC_AMT &rec, SerialDevices *port, VoucherForm form,
+                                   int language = customerLanguage());
 
 // The refund voucher of a cancelled cash sale: the change voucher's frame with six lines of
 // language texts (claim number, refund amount twice, paid out, not paid, the cancelled bill).

@@ -54,7 +54,7 @@ namespace {
 // language file without them keeps the Korean ones.
 QString languageWord(int common, const char *korean)
 {
-    const QString word = lang().sMSG_ARRAY_COMMON[size_t(common)].trimmed();
+    const QString word = storeLang().sMSG_ARRAY_COMMON[size_t(common)].trimmed();
     return word.isEmpty() ? QString::fromUtf8(korean) : word;
 }
 QString wonUnit()
@@ -123,7 +123,7 @@ QString printedAtText(const QDateTime &at)
 
 QStringList openingPrintout(const OpeningPrint &p)
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     const bool big = settings().useRecFnt1;
     QStringList l;
     l << (big ? receipt::kBig : receipt::kNormal);
@@ -150,8 +150,8 @@ QStringList openingPrintout(const OpeningPrint &p)
 
 QStringList closeReport(const CloseReport &r)
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     const bool big = settings().useRecFnt1;
     const QString change[4] = {msg[DSP_MSG_COMMON_NOTE_5000], msg[DSP_MSG_COMMON_NOTE_1000],
                                msg[DSP_MSG_COMMON_COIN_500], msg[DSP_MSG_COMMON_COIN_100]};

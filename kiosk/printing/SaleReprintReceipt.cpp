@@ -32,7 +32,7 @@ public:
         , d(detail)
         , en(english)
         , s(settings())
-        , msg(lang().sMSG_ARRAY_COMMON)
+        , msg(storeLang().sMSG_ARRAY_COMMON)
         , w(paper::words(english))
     {
         base = QString(qMax(0, s.RecColCnt - 20), QLatin1Char('-'));

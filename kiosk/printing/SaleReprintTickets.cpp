@@ -78,7 +78,7 @@ int groupOf(const SaleItemLine &item, bool cancel)
 QString orderNoLines(int orderNo)
 {
     const TSettings &s = settings();
-    return separatorLine(kCRLF) + font(s.UseOrdFnt8) + lang().DEFAULT_LANGUAGE_ORDNO + QStringLiteral(" : ")
+    return separatorLine(kCRLF) + font(s.UseOrdFnt8) + storeLang().DEFAULT_LANGUAGE_ORDNO + QStringLiteral(" : ")
            + QString::number(orderNo) + kCRLF + separatorLine(kCRLF);
 }
 

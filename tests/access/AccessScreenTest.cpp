@@ -437,7 +437,7 @@ TEST_F(AccessScreen, ItemsNotAvailableNowAreStopsThatSaySoAndAreCounted)
     // clang-format on
     for (const Case &run : cases) {
         SCOPED_TRACE(run.english ? "English" : "Korean");
-        kioskSettings().CURRENT_LANGUAGE = run.english ? 1 : 0;
+        order.language().choose(run.english ? 1 : 0);
         c.en_MenuGroup[1] = QStringLiteral("Meals");
         lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] = QString::fromUtf8(run.soldOutWord);
         lang().sMSG_ARRAY[DSP_MSG_SOLDOUT] = QString::fromUtf8(run.soldOutTouch);

@@ -1016,7 +1016,7 @@ void KeysAloneOrder::eatInQuestionFirst(bool english)
             return !accessMode().on() && !l.isEmpty() && l.last().text == run.heard.last() && l.last().whole();
         })) << transcript();
         // the answer, in the language the order goes on in
-        EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, run.english ? 1 : 0);
+        EXPECT_EQ(customerLanguage(), run.english ? 1 : 0);
         EXPECT_EQ(order.record().TAKEOUT, lang().DEFAULT_LANGUAGE_TAKEOUT);
         EXPECT_TRUE(w->lTakeoutMark->isVisible());
         ASSERT_EQ(cart->model.lines().size(), 1u);

@@ -1,4 +1,5 @@
 #include "printing/ReceiptFixture.h"
+#include "support/TestCustomer.h"
 
 #include "access/AccessMode.h"
 #include "checkout/CheckoutChange.h"
@@ -60,7 +61,7 @@ struct OrderEndSpoken : ReceiptFixture
     ~OrderEndSpoken() override { accessMode().leave(); }
     void language(int l)
     {
-        kioskSettings().CURRENT_LANGUAGE = l;
+        testCustomer().choose(l);
         LoadLanguage(l, 0);
     }
     CuttingSpeaker *voice = nullptr;
@@ -101,7 +102,7 @@ TEST_F(OrderEndSpoken, AnOrderEndingWithoutTheCompletionScreenHasItsWordsTold)
         rec.ORDNO = 12;
         rec.PAY_AMT = rec.ACCEPT_AMT = 4500;
         (c.card ? rec.CARD_AMT : rec.CASH_AMT) = 4500;
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        testCustomer().choose(c.language);
         kioskSettings().useCOMPLETE = c.useCOMPLETE;
         settings().PointGB = c.pointGB;
         auto handOver = std::make_shared<HandOverCount>();

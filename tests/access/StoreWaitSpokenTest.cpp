@@ -96,7 +96,7 @@ protected:
         dm = std::make_unique<TDM>();
         QString error;
         ASSERT_TRUE(openStoreOnServer(*dm, fb, tdb.path(), kFarLimitMs, &error)) << error.toStdString();
-        kioskSettings().CURRENT_LANGUAGE = GetParam();
+        order.language().choose(GetParam());
         LoadLanguage(GetParam(), 0);
         accessSettings().Use = true;
         accessSettings().Contrast = true; // the demo store's look, whose pictures of decoration go

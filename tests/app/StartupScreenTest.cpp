@@ -1,5 +1,6 @@
 // The start-up's own screen while the store does not answer, seen in process.
 #include "app/Startup.h"
+#include "support/TestCustomer.h"
 #include "../access/HeardVoice.h"
 #include "access/AccessMode.h"
 #include "core/settings/KioskSettings.h"
@@ -154,12 +155,12 @@ TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
             GTEST_SKIP() << why.toStdString();
         accessMode().setSpeaker(std::make_unique<TtsSpeaker>());
         // the customer's screen as the payment was held: English, the barrier-free mode on
-        kioskSettings().CURRENT_LANGUAGE = 1;
+        testCustomer().choose(1);
         heldscreen::setSpoken(true);
         const QString held = folder.file(QStringLiteral("held-note-counts"));
         ASSERT_TRUE(holdOneTenThousandNote(folder));
         // the kiosk starts again as any start does: Korean, the mode off
-        kioskSettings().CURRENT_LANGUAGE = 0;
+        testCustomer().choose(0);
         heldscreen::setSpoken(false);
         if (!c.screenKept)
             for (const QString &f : QDir(held).entryList({QStringLiteral("*.screen")}))

@@ -435,7 +435,7 @@ class ChangeUnknownWords
 TEST_P(ChangeUnknownWords, ChangeOfUnknownOutcomeIsToldInTheLanguageOnView)
 {
     const ChangeWords &c = GetParam();
-    kioskSettings().CURRENT_LANGUAGE = c.language;
+    order.language().choose(c.language);
     server.addReply(QStringLiteral("$04"), "$04,8,1,3000,3x00,0,0,3,\r\n"); // paid: unreadable
     dialogs->cashIn = 11000;
     QStringList boxes, told;

@@ -1029,10 +1029,10 @@ protected:
     }
     void language(int l)
     {
-        kioskSettings().CURRENT_LANGUAGE = l;
+        order.language().choose(l);
         LoadLanguage(l, 0);
     }
-    const EndWords &words() const { return kioskSettings().CURRENT_LANGUAGE == 1 ? kEnglish : kKorean; }
+    const EndWords &words() const { return order.language().current() == 1 ? kEnglish : kKorean; }
     // The staff-call tickets that reached the kitchen.
     int staffCalls() const
     {

@@ -141,13 +141,14 @@ protected:
 
 TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServerIsBack)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1; // the customer reads English
+    order.language().choose(1); // the customer reads English
     // the store's screen artwork, its pay key drawn in it as the kiosk's own pictures have it
     ASSERT_TRUE(QDir().mkpath(folder.file(QStringLiteral("image"))));
     QImage artwork(1080, 1920, QImage::Format_RGB32);
     artwork.fill(QColor(250, 243, 230));
     QPainter(&artwork).fillRect(699, 1768, 381, 152, QColor(244, 121, 41));
-    ASSERT_TRUE(artwork.save(folder.file(QStringLiteral("image/KIOSK_PG01.jpg")), "PNG"));
+    for (const char *name : {"image/KIOSK_PG01.jpg", "image/en_KIOSK_PG01.jpg"}) // English: its own
+        ASSERT_TRUE(artwork.save(folder.file(QLatin1String(name)), "PNG"));
     const auto keyBrightness = [&] {
         const QImage key = w->grab(w->imPAYMENT->geometry()).toImage();
         qint64 sum = 0;
@@ -173,7 +174,7 @@ TEST_F(StorePause, BetweenOrdersTheScreenSaysSoAndTheNextCustomerPaysOnceTheServ
     EXPECT_TRUE(w->imPAYMENT->isEnabled());
 
     // The next customer (the screen cleared) reads it too, in the language on view.
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    order.language().choose(0);
     w->FormClear();
     EXPECT_EQ(w->lMSG->text(), kPausedKo);
     addItem(1, 1); // the customer orders on

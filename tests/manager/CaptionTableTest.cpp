@@ -3,6 +3,7 @@
 // below are written by hand for each place; a number that means something else somewhere
 // shows up here as the wrong word.
 #include "ManagerFixture.h"
+#include "core/settings/Language.h"
 #include "support/TestPaths.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -79,8 +80,7 @@ struct Captions
         QFile demo(kioskSourceDir() + QStringLiteral("/demo/") + name);
         ASSERT_TRUE(demo.open(QIODevice::ReadOnly)) << name.toStdString();
         folder.write(name, demo.readAll());
-        kioskSettings().CURRENT_LANGUAGE = language;
-        kioskSettings().STRING_LANGUAGE = language == 1 ? QStringLiteral("en_") : QString();
+        kioskSettings().DEFAULT_LANGUAGE = language;
         LoadLanguage(language, 0);
     }
 

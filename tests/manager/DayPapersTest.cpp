@@ -130,7 +130,6 @@ struct DayPapers
         folder.write("ENGLISH.ini", demoFile("ENGLISH.ini").toUtf8());
         language = GetParam();
         LoadLanguage(language, 0);
-        kioskSettings().CURRENT_LANGUAGE = language;
         kioskSettings().DEFAULT_LANGUAGE = language;
         TSettings &s = settings();
         s.GmzName = u("김밥천국 강남역점");
@@ -154,7 +153,6 @@ struct DayPapers
     ~DayPapers() override
     {
         catalogue().resetAll();
-        kioskSettings().CURRENT_LANGUAGE = 0;
         kioskSettings().DEFAULT_LANGUAGE = 0;
     }
 

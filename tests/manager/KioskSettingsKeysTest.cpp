@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
@@ -117,8 +118,8 @@ TEST_F(SettingsKeys, Derivations)
         GetiniInfo();
         const TKioskSettings &k = kioskSettings();
         EXPECT_EQ(k.MULTI_LANGUAGE, l.multi) << l.ini;
-        EXPECT_EQ(k.CURRENT_LANGUAGE, l.current) << l.ini;
-        EXPECT_EQ(k.STRING_LANGUAGE, QString::fromLatin1(l.prefix)) << l.ini;
+        EXPECT_EQ(customerLanguage(), l.current) << l.ini;
+        EXPECT_EQ(Words::customer().picturePrefix(), QString::fromLatin1(l.prefix)) << l.ini;
         EXPECT_EQ(k.KIOSK_Sale_TYPE, 1);
         EXPECT_FALSE(k.useCASH_MACHINE);
     }

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Pty.h"
 #include "support/TestPaths.h"
 #include "support/Finger.h"
@@ -8,9 +9,10 @@
 #include "app/CheckoutDialogs.h"
 #include "app/ManagerScreens.h"
 #include "core/devices/SerialDevices.h"
+#include "core/catalogue/Catalogue.h"
 #include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
-#include "core/settings/StaffLanguage.h"
+#include "core/settings/Language.h"
 #include "manager/ManagerEntry.h"
 #include "manager/day/TfmMNG01_02.h"
 #include "manager/ManagerMenuState.h"
@@ -253,6 +255,38 @@ struct CloseScreens : RecordingScreens
         fingerTouch(screen.BitBtn2);
     }
 };
+// One group of one item with its English names, on the customer's screen while it lives.
+struct OneItemMenu
+{
+    OneItemMenu()
+    {
+        TCatalogue &c = catalogue();
+        c.iMenuGroup = 1;
+        c.MenuGroup[1] = u("식사");
+        c.en_MenuGroup[1] = QStringLiteral("Meals");
+        c.MenuGroupIdx[1] = 1;
+        c.menuName[1][1] = u("비빔밥");
+        c.en_menuName[1][1] = QStringLiteral("Bibimbap");
+        c.menuAmount[1][1] = 9000;
+    }
+    ~OneItemMenu() { catalogue().resetAll(); }
+};
+
+// The prices the item tiles of the ordering screen show.
+QStringList prices(const QWidget &screen)
+{
+    QStringList shown;
+    for (const QWidget *p : controlsWithHint(&screen, QStringLiteral("F_AMOUNT")))
+        shown << static_cast<const QLabel *>(p)->text();
+    return shown;
+}
+
+void writeDemoEnglish(ManagerFixture &f)
+{
+    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
+    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
+    f.folder.write("ENGLISH.ini", english.readAll());
+}
 } // namespace
 
 // An English customer, then the owner: the login, the menu, the close screen and the printed
@@ -260,12 +294,10 @@ struct CloseScreens : RecordingScreens
 TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCustomer)
 {
     ManagerFixture f;
-    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
-    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
-    f.folder.write("ENGLISH.ini", english.readAll());
+    writeDemoEnglish(f);
     TKioskSettings &k = kioskSettings();
     k.b_KOR = k.b_ENG = k.MULTI_LANGUAGE = true;
-    k.DEFAULT_LANGUAGE = k.CURRENT_LANGUAGE = 0;
+    k.DEFAULT_LANGUAGE = 0;
     businessDay().OpenStatus = u("1");
     businessDay().SALEORIGIN = u("20240630");
     Pty printer;
@@ -278,9 +310,10 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
     auto entry = std::make_shared<TManagerEntry>(screens);
     QString loginTitle;
     entry->runLogin = [&loginTitle](QWidget *) {
-        loginTitle = lang().sDSP_ARRAY_LABEL[10];
+        loginTitle = storeLang().sDSP_ARRAY_LABEL[10];
         return true;
     };
+    const OneItemMenu menu;
     MainServices services;
     services.manager = entry;
     TfmMain w(services);
@@ -292,12 +325,13 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
     // The customer chooses English.
     ASSERT_TRUE(customerCanTouch(w.Image11)) << visibility::describe(w.Image11).toStdString();
     fingerTouch(w.Image11);
-    ASSERT_TRUE(waitUntil([&] { return k.CURRENT_LANGUAGE == 1 && lang().loadedLanguage == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return customerLanguage() == 1 && lang().loadedLanguage == 1; }));
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 
     // The owner: the two corners, the menu, its close tile, then the menu's close picture.
     QString menuTitle, menuState;
+    QStringList pricesBehind;
     bool menuSeen = false;
     QTimer::singleShot(0, [&] {
         auto *menu = qobject_cast<TfmManage *>(QApplication::activeModalWidget());
@@ -306,6 +340,11 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
             return;
         menuTitle = menu->Label3->text();
         menuState = menu->Panel3->text();
+        // A save of the sold-out screen has the customer's screen redraw its marks while the
+        // staff screens stay open: the customer's screen keeps the customer's language.
+        postMainScreenCommand(MainCommand::RefreshSoldOut);
+        QApplication::processEvents();
+        pricesBehind = prices(w);
         fingerTouch(menu->Image4);
         fingerTouch(menu->Image2);
     });
@@ -323,10 +362,12 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
     EXPECT_TRUE(paper.contains(u("<< 업무마감 >>"))) << paper.toStdString();
     EXPECT_TRUE(paper.contains(u("마감시간    : 2024-06-30 10:15:07"))) << paper.toStdString();
     EXPECT_FALSE(paper.contains(QStringLiteral("Closed at"))) << paper.toStdString();
+    EXPECT_EQ(pricesBehind, QStringList{QStringLiteral("9,000 won")});
 
     // The next customer is still served in English.
-    EXPECT_EQ(k.CURRENT_LANGUAGE, 1);
-    EXPECT_EQ(k.STRING_LANGUAGE, QStringLiteral("en_"));
+    EXPECT_EQ(prices(w), QStringList{QStringLiteral("9,000 won")});
+    EXPECT_EQ(customerLanguage(), 1);
+    EXPECT_EQ(Words::customer().picturePrefix(), QStringLiteral("en_"));
     EXPECT_EQ(lang().loadedLanguage, 1);
     EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], QStringLiteral("Manager"));
 }
@@ -335,22 +376,17 @@ TEST(ManagerMenu, TheOwnersScreensAndPapersKeepTheStoresLanguageAfterAnEnglishCu
 TEST(ManagerMenu, SavedSettingsGiveTheNextCustomerTheDefaultLanguage)
 {
     ManagerFixture f;
-    QFile english(kioskSourceDir() + QStringLiteral("/demo/ENGLISH.ini"));
-    ASSERT_TRUE(english.open(QIODevice::ReadOnly));
-    f.folder.write("ENGLISH.ini", english.readAll());
+    writeDemoEnglish(f);
     TKioskSettings &k = kioskSettings();
     k.DEFAULT_LANGUAGE = 0;
-    k.CURRENT_LANGUAGE = 1;
-    k.STRING_LANGUAGE = QStringLiteral("en_");
+    LoadLanguage(0, 0);
     LoadLanguage(1, 0);
-    {
-        const StaffLanguage staff;
-        EXPECT_EQ(k.CURRENT_LANGUAGE, 0);
-        EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], u("관리화면"));
-        deriveKioskSettings(k); // what the settings screen's save runs
-    }
-    EXPECT_EQ(k.CURRENT_LANGUAGE, 0);
-    EXPECT_EQ(k.STRING_LANGUAGE, QString());
+    testCustomer().choose(1);
+    EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], QStringLiteral("Manager"));
+    EXPECT_EQ(storeLang().sDSP_ARRAY_LABEL[10], u("관리화면"));
+    deriveKioskSettings(k); // what the settings screen's save runs
+    EXPECT_EQ(customerLanguage(), 0);
+    EXPECT_EQ(Words::customer().picturePrefix(), QString());
     EXPECT_EQ(lang().loadedLanguage, 0);
     EXPECT_EQ(lang().sDSP_ARRAY_LABEL[10], u("관리화면"));
 }

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "core/settings/Language.h"
 #include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -213,7 +214,7 @@ TEST_F(PictureEditor, ShowsTabsTilesAndPagesOfTheSelectedGroup)
 // groups and items where the store has them, the Korean ones where it has none.
 TEST_F(PictureEditor, EnglishShowsEnglishNamesWhereTheStoreHasThem)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    kioskSettings().DEFAULT_LANGUAGE = 1;
     catalogue().en_MenuGroup[1] = QStringLiteral("Stews");
     catalogue().en_menuName[1][1] = QStringLiteral("Kimchi stew");
     open();
@@ -233,7 +234,7 @@ TEST_F(PictureEditor, EnglishShowsEnglishNamesWhereTheStoreHasThem)
         << screen->tabs[0]->styleSheet().toStdString();
 
     // The same catalogue in Korean keeps the Korean names.
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().DEFAULT_LANGUAGE = 0;
     screen->FormShow();
     EXPECT_EQ(tileTexts(), QStringList({u("1:김치찌개:8,000원"), u("2:된장찌개:품절")}));
     EXPECT_EQ(screen->tabs[0]->text(), u("찌개"));

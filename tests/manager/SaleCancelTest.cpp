@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "core/settings/Language.h"
 #include "support/CaseName.h"
 #include "support/WaitUntil.h"
 #include "ManagerFixture.h"
@@ -638,10 +639,10 @@ TEST(SaleCancelQuestion, NamesThePaymentInTheLanguageOnView)
     };
     // clang-format on
     for (const Case &c : cases) {
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        kioskSettings().DEFAULT_LANGUAGE = c.language;
         EXPECT_EQ(cancelQuestion(*c.row, *c.detail), QString::fromUtf8(c.text));
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().DEFAULT_LANGUAGE = 0;
 }
 
 // The cancellation of a cash receipt asks for the identity on the keypad; the masked text of
@@ -767,11 +768,11 @@ TEST_F(SaleRefundTest, PartPaidBooksTheClaimPrintsTheVoucherAndTheSearchFindsIt)
     // what is owed, the paper that stands for it and where it is paid out: not a change voucher
     EXPECT_EQ(notices, QStringList{u("환불금 중 5,000원을 배출하지 못했습니다.\r환불교환권(번호 2406301015071)을 "
                                      "고객에게 드리고, 관리자 메뉴 \"잔액배출\" 화면에서 그 번호로 지급하십시오.")});
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    kioskSettings().DEFAULT_LANGUAGE = 1;
     EXPECT_EQ(refundOwedText(5000, claim),
               u("5,000 won of the refund was not paid out.\rGive the customer the refund voucher no. 2406301015071;"
                 " it is paid out by its number on the manager screen \"잔액배출\"."));
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().DEFAULT_LANGUAGE = 0;
 
     RefundVoucher v;
     v.claimNo = claim;

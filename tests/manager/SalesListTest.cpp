@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "core/settings/Language.h"
 #include "support/Finger.h"
 #include "support/Visibility.h"
 
@@ -171,17 +172,17 @@ TEST_F(SalesList, DetailLinesAndPaymentsInOrder)
 // read back as the same kind whichever language the detail was shown in.
 TEST_F(SalesList, CashReceiptKindReadsBackInEitherLanguage)
 {
-    const int shown = kioskSettings().CURRENT_LANGUAGE;
+    const int shown = storeLanguage();
     for (const int language : {0, 1})
         for (const bool business : {false, true}) {
             SCOPED_TRACE(language * 10 + int(business));
-            kioskSettings().CURRENT_LANGUAGE = language;
+            kioskSettings().DEFAULT_LANGUAGE = language;
             store.exec(business ? "UPDATE HCASHRECPAPPR SET OGPOINT = 1" : "UPDATE HCASHRECPAPPR SET OGPOINT = 0");
             const QList<SalePaymentLine> lines = detail(8).payments;
             ASSERT_FALSE(lines.isEmpty());
             EXPECT_EQ(isBusinessExpenseWord(lines.last().value), business) << lines.last().value.toStdString();
         }
-    kioskSettings().CURRENT_LANGUAGE = shown;
+    kioskSettings().DEFAULT_LANGUAGE = shown;
 }
 
 TEST_F(SalesList, VorlaApprovalFillsTheRecordWithSignsByMethod)

@@ -1,4 +1,5 @@
 #include "ManagerFixture.h"
+#include "core/settings/Language.h"
 #include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -207,7 +208,7 @@ TEST_F(SettingsEditor, LanguagesAndGuideTexts)
     EXPECT_EQ(kioskKey(u("언어설정"), u("DEFAULT")), u("1"));
     EXPECT_EQ(kioskKey(u("세트메뉴설정"), u("en_가이드문구1")), u("Pick a taste"));
     const TKioskSettings &k = kioskSettings();
-    EXPECT_EQ(k.STRING_LANGUAGE, u("en_"));
+    EXPECT_EQ(Words::customer().picturePrefix(), u("en_"));
     EXPECT_FALSE(k.MULTI_LANGUAGE);
     EXPECT_EQ(k.SetMenuString[1], u("맛을 고르세요"));
     EXPECT_EQ(k.en_SetMenuString[1], u("Pick a taste"));
@@ -255,9 +256,9 @@ TEST_F(SettingsEditor, DialogsChangeRowsAndPreview)
     EXPECT_TRUE(QFile::exists(folder.file("K_DownLoad/new.avi")));
     EXPECT_FALSE(QFile::exists(folder.file("incoming/new.avi")));
     dialogs->file.clear();                // cancelled
-    kioskSettings().CURRENT_LANGUAGE = 1; // the chooser's title in the staff's language
+    kioskSettings().DEFAULT_LANGUAGE = 1; // the chooser's title in the staff's language
     screen->contentClick(screen->pContent2);
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().DEFAULT_LANGUAGE = 0;
     EXPECT_EQ(dialogs->title, u("Choose the movie background"));
     EXPECT_EQ(screen->pContent2->property("Hint").toString(), u("back.jpg"));
     dialogs->file = folder.file("incoming/missing.jpg");

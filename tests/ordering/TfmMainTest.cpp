@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, NothingResetsTheOrderWhileItIsPaid)
     w->Image7Click();
     QApplication::processEvents();
     EXPECT_TRUE(checkout->calls.isEmpty()) << checkout->calls.join(',').toStdString();
-    EXPECT_EQ(kioskSettings().CURRENT_LANGUAGE, 0);
+    EXPECT_EQ(w->order().language().current(), 0);
     // The commands posted meanwhile run once the payment is over, each once, in order.
     w->order().setPaying(false);
     EXPECT_TRUE(waitUntil([this] { return checkout->calls.size() >= 3; }));
@@ -456,9 +456,8 @@ TEST_F(MainWindowTest, LanguageSwitchAndReturnAfterManagerReset)
     EXPECT_EQ(w->Image1->property("file").toString(), QStringLiteral("en_KIOSK_PG01.jpg"));
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("Choose a menu"));
 
-    // manager mode puts the default language back without reading its file
-    kioskSettings().CURRENT_LANGUAGE = 0;
-    kioskSettings().STRING_LANGUAGE.clear();
+    // a save of the settings in manager mode puts the default language back
+    deriveKioskSettings(kioskSettings());
     command(101);
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("메뉴를 선택해주세요"));
     EXPECT_EQ(tab(*w, 1)->text(), QStringLiteral("식사"));

@@ -625,7 +625,7 @@ TEST_F(PaymentDialogFixture, TheWaitingCardDialogSpeaksOneLanguageAndAsksOnce)
     for (const int language : {0, 1})
         for (const int tag : {0, 2}) {
             SCOPED_TRACE(testing::Message() << "language " << language << ", tag " << tag);
-            kioskSettings().CURRENT_LANGUAGE = language;
+            order.language().choose(language);
             LoadLanguage(language, 0);
             TfmCREDIT_01 dialog(order, nullptr, nullptr, db.db());
             saleFields(dialog, 12000);
@@ -643,7 +643,7 @@ TEST_F(PaymentDialogFixture, TheWaitingCardDialogSpeaksOneLanguageAndAsksOnce)
                 seen.join(QLatin1Char('|')).contains(language == 1 ? QStringLiteral("card") : QStringLiteral("카드")));
             dialog.Image2Click();
         }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    order.language().choose(0);
 }
 
 } // namespace

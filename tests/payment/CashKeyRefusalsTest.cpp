@@ -1,4 +1,5 @@
 #include "payment/cash/CashKeyRefusals.h"
+#include "support/TestCustomer.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
@@ -35,9 +36,9 @@ TEST_F(CashKeyRefusals, EachIsSaidInBothLanguagesWithoutTheStoresLines)
 {
     ASSERT_EQ(cashkey::rows().size(), std::size_t(cashkey::Refusal::Count));
     for (const cashkey::Row &r : cashkey::rows()) {
-        kioskSettings().CURRENT_LANGUAGE = 0;
+        testCustomer().choose(0);
         const QString korean = cashkey::text(r.refusal);
-        kioskSettings().CURRENT_LANGUAGE = 1;
+        testCustomer().choose(1);
         const QString english = cashkey::text(r.refusal);
         EXPECT_TRUE(hasHangul(korean)) << r.name << ": no Korean words (\"" << korean.toStdString() << "\")";
         EXPECT_TRUE(!english.trimmed().isEmpty() && !hasHangul(english))

@@ -391,12 +391,11 @@ TEST_F(CashReceipt, KeypadSaysWhatToTypeInBothLanguages)
                           {1, "1", "Type the business number, then press OK"},
                           {1, "staff", "Type the customer's ID (empty: as approved)"}};
     for (const Case &c : cases) {
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        order.language().choose(c.language);
         TfmCASH_02_1 pad;
         EXPECT_FALSE(pad.lGuide->text().isEmpty()); // said even where the caller says nothing more
         const QString kind = QString::fromLatin1(c.kind);
-        pad.lGuide->setText(kind == QLatin1String("staff") ? TfmCASH_02_1::identityAgainGuide()
-                                                           : TfmCASH_02_1::guideFor(kind));
+        pad.lGuide->setText(kind == QLatin1String("staff") ? pad.identityAgainGuide() : pad.guideFor(kind));
         EXPECT_EQ(pad.lGuide->text(), QString::fromUtf8(c.guide));
         pad.show();
         ASSERT_TRUE(waitExposed(&pad));
@@ -404,7 +403,7 @@ TEST_F(CashReceipt, KeypadSaysWhatToTypeInBothLanguages)
         EXPECT_TRUE(captionFits(pad.lGuide)) << c.guide;
         EXPECT_TRUE(customerSees(pad.lMSG));
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    order.language().choose(0);
 }
 
 // Answers the modal dialogs as they come up, from inside their loops.

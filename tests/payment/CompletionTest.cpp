@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/TestWaitClock.h"
@@ -191,7 +192,7 @@ TEST_F(Completion, TakeAwayTextAndVoice)
     for (const auto &c : cases) {
         kioskSettings().useBell = c.bell;
         kioskSettings().TICKET_OPTION = c.ticketOption;
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        testCustomer().choose(c.language);
         settings().ReceiptPrn = c.receiptPrn;
         rec.VORLA = c.vorla;
         rec.REQ_AMT = c.reqAmt;
@@ -205,7 +206,7 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         EXPECT_TRUE(showingDone(*d));
         EXPECT_EQ(voices, QList<int>{c.voice}) << c.text;
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
     kioskSettings().TICKET_OPTION = 0;
     printed();
 }
@@ -214,7 +215,7 @@ TEST_F(Completion, TakeAwayTextAndVoice)
 // to take, the change of a cash sale included, offers no print key and prints nothing.
 TEST_F(Completion, AnEnglishOrderIsToldItsChangeAndGetsNoPrintKey)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    testCustomer().choose(1);
     for (int receiptPrn : {0, 1}) {
         settings().ReceiptPrn = receiptPrn;
         rec.REQ_AMT = 5500;
@@ -233,7 +234,7 @@ TEST_F(Completion, AnEnglishOrderIsToldItsChangeAndGetsNoPrintKey)
         EXPECT_TRUE(customerCanTouch(d->Image4));
         EXPECT_TRUE(printed().isEmpty()) << receiptPrn;
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 // The screen closes by itself while a finger goes for "닫기": the next customer's first question,
@@ -468,7 +469,7 @@ TEST_F(Completion, TheKeypadSpeaksTheLanguageOnView)
     settings().PointGB = 14;
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         auto d = open();
         ASSERT_TRUE(showingDone(*d));
         ASSERT_TRUE(customerCanTouch(d->Image14));
@@ -478,7 +479,7 @@ TEST_F(Completion, TheKeypadSpeaksTheLanguageOnView)
         EXPECT_TRUE(noLineTwice(seen)) << seen.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(seen.contains(d->Image15->text()));
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 // Each sheet shows its background at the sheet's own size: the short sheet's picture is not
@@ -654,7 +655,7 @@ TEST_F(Completion, SavingAtTouching)
     web.rules.StampType1Qty = 3;
     web.rules.StampType1Amount = 8000;
     server.clearReceived();
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    testCustomer().choose(1);
     rec.POINTSEQ = 0; // the next order: nothing saved on it yet, so its keypad shows
     d = open();
     typePhone(*d, QStringLiteral("12345678"));
@@ -664,7 +665,7 @@ TEST_F(Completion, SavingAtTouching)
     EXPECT_FALSE(stamps.contains("total_amount"));
     EXPECT_EQ(d->Label2->text(), QStringLiteral("Points saved : 3 / Balance : 1685"));
     EXPECT_TRUE(shownWhole(d->Label2));
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 // The points rules the service does not give: the paid customer reads why on the screen's line,
@@ -692,7 +693,7 @@ TEST_F(Completion, RulesTheServiceDoesNotGiveAreSaidOnTheLineAndTheScreenClosesB
         SCOPED_TRACE(c.name);
         settings().ReceiptPrn = 1;
         settings().PointGB = c.pointGB;
-        kioskSettings().CURRENT_LANGUAGE = c.english ? 1 : 0;
+        testCustomer().choose(c.english ? 1 : 0);
         web.bDebug = QStringLiteral("1");
         web.rules.useStockPoint = web.rules.useStockStamp = false;
         web.rules.CashRate = web.rules.CardRate = 0;
@@ -721,5 +722,5 @@ TEST_F(Completion, RulesTheServiceDoesNotGiveAreSaidOnTheLineAndTheScreenClosesB
         EXPECT_TRUE(waitUntil([&] { return !d->isVisible(); }));
         EXPECT_EQ(d->result(), QDialog::Accepted);
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }

@@ -1,4 +1,5 @@
 #include "printing/ReceiptFixture.h"
+#include "support/TestCustomer.h"
 
 using namespace receipttest;
 
@@ -24,7 +25,7 @@ TEST_F(ReceiptFixture, EnglishReceiptStillOffersThePointsSaving)
 {
     auto screen = std::make_shared<CountingCompletion>();
     checkout->setCompletion(screen);
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    testCustomer().choose(1);
     rec.PAY_AMT = rec.ACCEPT_AMT = 4500;
     const struct
     {

@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -112,14 +113,14 @@ TEST_F(Chooser, AmountsAndThePointsKeyCover)
     EXPECT_TRUE(customerCanTouch(d->Image9));
     // the key's words keep off its edges in either language
     for (int language : {0, 1}) {
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         d = open();
         EXPECT_TRUE(captionFits(d->Image9)) << language;
         EXPECT_LE(QFontMetrics(d->Image9->font()).horizontalAdvance(d->Image9->text()), d->Image9->width() - 40)
             << d->Image9->text().toStdString();
         EXPECT_GE(visibility::fontPoints(d->Image9), 18) << language;
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
     d = open();
 
     usedPoints(1500); // points used before: the key stays covered, the discount shows
@@ -319,7 +320,7 @@ TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUseAndSayWhyOnItsLine)
         SCOPED_TRACE(c.name);
         web.rules.useStockPoint = !c.stamps;
         web.rules.useStockStamp = c.stamps;
-        kioskSettings().CURRENT_LANGUAGE = c.english ? 1 : 0;
+        testCustomer().choose(c.english ? 1 : 0);
         server.clearReceived();
         usedPoints(1500);
         if (c.stamps) {
@@ -354,7 +355,7 @@ TEST_F(Chooser, FailedUndoStepsKeepTheDialogAndTheUseAndSayWhyOnItsLine)
         EXPECT_EQ(d->result(), TfmPAYMENT_02::mrNo);
         EXPECT_EQ(rec.ACCEPT_AMT, 8000);
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 TEST_F(Chooser, BackKeyInStampModeReleasesTheCoupon)

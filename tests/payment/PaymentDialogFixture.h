@@ -290,7 +290,8 @@ protected:
     }
 
     PaymentStandins folder;
-    OrderInProgress order; // the order the dialogs of a test are handed
+    OrderInProgress order;                           // the order the dialogs of a test are handed
+    const CustomerInFront inFront{order.language()}; // its customer is in front, as on the kiosk
     TORDER_REC_AMT &rec = order.record();
     TestDatabase db{QStringLiteral("INSERT INTO HTABLE_SUB (POSNO, TABLENO) VALUES (1, 1)")};
 };

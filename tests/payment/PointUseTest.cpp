@@ -1,4 +1,5 @@
 #include "PointFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/Visibility.h"
 #include "support/WaitUntil.h"
@@ -169,7 +170,7 @@ TEST_F(PointUse, TheKeypadsEditKeysSpeakTheLanguageOnView)
 {
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         auto d = memberPage();
         QStringList keys;
         for (QPushButton *k : {d->Image14, d->Image15, d->Image24, d->Image30, d->Image32})
@@ -178,7 +179,7 @@ TEST_F(PointUse, TheKeypadsEditKeysSpeakTheLanguageOnView)
         for (const QString &k : keys)
             EXPECT_FALSE(k.isEmpty());
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 TEST_F(PointUse, AmountKeypadAndChecks)
@@ -276,7 +277,7 @@ TEST_F(PointUse, TheNumberIsSaidDigitByDigitAndTheUseWithItsUnits)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language);
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        testCustomer().choose(c.language);
         {
             auto d = open();
             typePhone(*d, QStringLiteral("123"));

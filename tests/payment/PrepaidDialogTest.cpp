@@ -1,6 +1,7 @@
 // The prepaid dialog and its reader watcher on the scripted PC/SC library (readers plugged and
 // pulled, card states a virtual reader cannot show, failing calls) with the server stand-in.
 #include "PrepaidFixture.h"
+#include "support/TestCustomer.h"
 #include "payment/HeldApprovals.h"
 #include "payment/PaymentOutcome.h"
 #include "support/Finger.h"
@@ -285,7 +286,7 @@ class PrepaidEndTest
 TEST_P(PrepaidEndTest, MealsAndAmountBeforeAndAfterTheCardAndThePaidEndStays)
 {
     const EndCase &c = GetParam();
-    kioskSettings().CURRENT_LANGUAGE = c.language;
+    testCustomer().choose(c.language);
     {
         const TfmPAYMENT_PREPHIS_01 shipped(order, nullptr, db.db());
         EXPECT_GE(shipped.endShownMs, 1000);

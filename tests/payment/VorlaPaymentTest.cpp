@@ -148,14 +148,14 @@ protected:
         for (int language : {0, 1}) {
             SCOPED_TRACE(language);
             ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
-            kioskSettings().CURRENT_LANGUAGE = language;
+            order.language().choose(language);
             script(text);
             QStringList boxes;
             setMessageListener([&](const QString &t) { boxes << t; });
             TfmTong &dlg = sale();
             const bool ended = closed();
             setMessageListener({});
-            kioskSettings().CURRENT_LANGUAGE = 0;
+            order.language().choose(0);
             ASSERT_TRUE(ended);
             EXPECT_EQ(dlg.result(), TfmTong::mrCancel);
             EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
@@ -188,7 +188,8 @@ protected:
 
     TestProgramFolder folder;
     TestDatabase db;
-    OrderInProgress order; // the order the mobile payment pays for
+    OrderInProgress order;                           // the order the mobile payment pays for
+    const CustomerInFront inFront{order.language()}; // its customer is in front, as on the kiosk
     TORDER_REC_AMT &rec = order.record();
     std::unique_ptr<TfmTong> dialog;
     TestWaitClock endClock;

@@ -1,4 +1,5 @@
 #include "CashServerLink.h"
+#include "support/TestCustomer.h"
 #include "FramePeer.h"
 #include "ModalAnswers.h"
 #include "NiceAnswers.h"
@@ -2185,7 +2186,7 @@ TEST_F(PreorderStoreStopped, OpenedWhileTheServerIsStoppedItSaysThePauseWithNoBo
     fb.stop();
     for (const auto &[language, words] : {std::pair{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
                                           std::pair{1, "Ordering is paused for a moment. Please wait."}}) {
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         TfmPREODER_Payment &w = open();
         EXPECT_EQ(w.lMSG->text().toStdString(), words);
         EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
@@ -2239,7 +2240,7 @@ class PreorderStoreStoppedPaths
 TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
 {
     const StoppedCase &c = GetParam();
-    kioskSettings().CURRENT_LANGUAGE = c.language;
+    testCustomer().choose(c.language);
     storeThree();
     toServer();
     const QByteArray paid = "$04,8,0,9000,9000,0,0,9,\r\n";

@@ -1,4 +1,5 @@
 #include "PreorderFixture.h"
+#include "support/TestCustomer.h"
 
 #include "manager/ManagerFixture.h"
 #include "core/widgets/ScreenWidgets.h"
@@ -457,7 +458,7 @@ TEST_F(PreorderScreenTest, SavedWhileTheServerIsStoppedItSaysThePauseWithNoBoxAn
     fb.stop();
     for (const auto &[language, words] : {std::pair{0, "주문 시스템 점검 중입니다. 잠시만 기다려 주세요."},
                                           std::pair{1, "Ordering is paused for a moment. Please wait."}}) {
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         ASSERT_TRUE(fingerTouch(w->IMG_PREORDER));
         EXPECT_EQ(w->lMSG->text().toStdString(), words);
         EXPECT_TRUE(customerReads(w->lMSG));

@@ -3,6 +3,7 @@
 // stand in one print column. A Korean character takes two columns on the printer (CP949), so
 // labels padded by characters put their colons out of line.
 #include "ReceiptFixture.h"
+#include "support/TestCustomer.h"
 
 #include "printing/CashReturnReceipt.h"
 #include "printing/ManagerPrintout.h"
@@ -103,7 +104,7 @@ struct PaperColumnsTest : ReceiptFixture
     }
     void language(bool english)
     {
-        kioskSettings().CURRENT_LANGUAGE = english ? 1 : 0;
+        testCustomer().choose(english ? 1 : 0);
         LoadLanguage(english ? 1 : 0, 0);
     }
     // The stored order of a 4,500-won burger, paid as `pay` sets it.

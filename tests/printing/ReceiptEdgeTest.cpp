@@ -1,4 +1,5 @@
 #include "ReceiptFixture.h"
+#include "support/TestCustomer.h"
 
 using namespace receipttest;
 
@@ -351,7 +352,7 @@ TEST_F(ReceiptEdgeTest, FailedWriteShowsTheErrorAndTheCompletionScreenStillOpens
 // English prints a list cart's Korean names, newest line first as the cart shows them.
 TEST_F(ReceiptEdgeTest, EnglishPrintsDirectlyWithItsOwnTexts)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    testCustomer().choose(1);
     kioskSettings().useCOMPLETE = 1;
     kioskSettings().useBell = true;
     kioskSettings().KIOSK_Sale_TYPE = 1;

@@ -1,4 +1,5 @@
 #include "ReceiptFixture.h"
+#include "support/TestCustomer.h"
 #include "printing/ReceiptRules.h"
 
 #include "printing/CashReturnReceipt.h"
@@ -130,6 +131,7 @@ TEST_F(ReceiptGoldenTest, PaymentBlocks)
 
 TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
 {
+    testCustomer().choose(1);
     TLanguage &l = lang();
     const std::pair<int, const char *> texts[] = {
         {125, "Order No"}, {126, "<RECEIPT>"}, {127, "Receipt No"}, {130, "Item"},     {131, "Qty"},   {132, "Price"},
@@ -138,7 +140,6 @@ TEST_F(ReceiptGoldenTest, EnglishEndsWithPartialCutAndItsExtraWithTheCutSetting)
     for (const auto &[n, text] : texts)
         l.sMSG_ARRAY_COMMON[size_t(n)] = QString::fromLatin1(text);
     l.DEFAULT_LANGUAGE_TAKEOUT = QStringLiteral("TAKE OUT");
-    kioskSettings().CURRENT_LANGUAGE = 1;
     kioskSettings().TAKEOUT_OPTION = 4;
     kioskSettings().SET_TAKEOUT_AMOUNT = 500;
     settings().CasinoPrn = true;

@@ -1,4 +1,5 @@
 #include "core/devices/DeviceSettings.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Settings.h"
@@ -68,7 +69,7 @@ SoundConfig soundConfigFromSettings()
 {
     const TKioskSettings &k = kioskSettings();
     SoundConfig c;
-    c.CURRENT_LANGUAGE = k.CURRENT_LANGUAGE;
+    c.CURRENT_LANGUAGE = customerLanguage();
     c.useCASH_MACHINE = k.useCASH_MACHINE;
     c.useVorla = k.useVorla;
     c.TICKET_OPTION = k.TICKET_OPTION;

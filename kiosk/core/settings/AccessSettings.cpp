@@ -129,31 +129,35 @@ QString accessActionWord(int i)
                                                                      {"시작", "Start"}};
     if (i < 0 || i >= TAccessSettings::kKeyCount)
         return {};
-    return shownWord(words[i][0], words[i][1]);
+    return Words::store().word(words[i][0], words[i][1]);
 }
 
 QString accessSettingsFault(const TAccessSettings &a)
 {
     if (!(a.BandTop >= kAccessBandTopMin && a.BandTop <= kAccessBandTopMax))
-        return shownWord("조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.6 사이로 정하십시오. 주문 화면의 버튼과 메뉴가"
-                         " 그 아래에 들어가야 합니다.",
-                         "The top of the low band must be between 0.2 and 0.6 of the screen height: the order"
-                         " screen's keys and menu need the room below it.");
+        return Words::store().word(
+            "조작 영역의 위쪽 끝은 화면 높이의 0.2에서 0.6 사이로 정하십시오. 주문 화면의 버튼과 메뉴가"
+            " 그 아래에 들어가야 합니다.",
+            "The top of the low band must be between 0.2 and 0.6 of the screen height: the order"
+            " screen's keys and menu need the room below it.");
     if (a.VoiceSpeed < kAccessVoiceSpeedMin || a.VoiceSpeed > kAccessVoiceSpeedMax)
-        return shownWord("음성 속도는 -100에서 100 사이로 정하십시오.",
-                         "The voice speed must be between -100 and 100.");
+        return Words::store().word("음성 속도는 -100에서 100 사이로 정하십시오.",
+                                   "The voice speed must be between -100 and 100.");
     if (a.VoiceVolume < kAccessVoiceVolumeMin || a.VoiceVolume > kAccessVoiceVolumeMax)
-        return shownWord("음성 크기는 0에서 100 사이로 정하십시오.", "The voice volume must be between 0 and 100.");
+        return Words::store().word("음성 크기는 0에서 100 사이로 정하십시오.",
+                                   "The voice volume must be between 0 and 100.");
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
         const QString name = a.Keys[i].trimmed();
         const int key = accessKeyOfName(name);
         if (!name.isEmpty() && key == 0)
-            return shownWord("알 수 없는 키입니다: \"%1\" (%2)", "The key \"%1\" (%2) is not known.")
+            return Words::store()
+                .word("알 수 없는 키입니다: \"%1\" (%2)", "The key \"%1\" (%2) is not known.")
                 .arg(name.left(20), accessActionWord(i));
         for (int j = 0; key != 0 && j < i; ++j)
             if (accessKeyOfName(a.Keys[j]) == key)
-                return shownWord("한 키가 두 동작에 정해져 있습니다: \"%1\" (%2, %3)",
-                                 "The key \"%1\" is set for two actions (%2, %3).")
+                return Words::store()
+                    .word("한 키가 두 동작에 정해져 있습니다: \"%1\" (%2, %3)",
+                          "The key \"%1\" is set for two actions (%2, %3).")
                     .arg(name, accessActionWord(j), accessActionWord(i));
     }
     return {};

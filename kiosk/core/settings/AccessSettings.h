@@ -58,9 +58,9 @@ double accessHeightAboveFloorMm(const TAccessSettings &a, double fraction);
 int accessKeyOfName(const QString &name);
 // The name a Qt key is written as, empty for a key that has none.
 QString accessKeyName(int qtKey);
-// The words for keypad action i (the order of Keys) in the language on view.
+// The words for keypad action i (the order of Keys) in the store's language (the settings screen's).
 QString accessActionWord(int i);
-// What is wrong with a before it is saved, in the language on view: a band, speed or volume out
+// What is wrong with a before it is saved, in the store's language: a band, speed or volume out
 // of range, a key name Qt does not know, one key for two actions. Empty when nothing is. (An
 // action may have no key.)
 QString accessSettingsFault(const TAccessSettings &a);

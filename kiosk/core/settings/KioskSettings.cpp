@@ -1,5 +1,5 @@
 #include "core/settings/KioskSettings.h"
-#include "core/settings/StaffLanguage.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/IniFile.h"
 #include "core/runtime/Log.h"
@@ -151,7 +151,5 @@ void deriveKioskSettings(TKioskSettings &k)
     k.useCASH_MACHINE = k.CASH_MACHINE_TYPE != 2;
 
     k.MULTI_LANGUAGE = k.b_KOR && k.b_ENG;
-    k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
-    k.STRING_LANGUAGE = k.CURRENT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
     noteSettingsDerived();
 }

@@ -87,8 +87,6 @@ struct TKioskSettings
     QString CUT_STRING = QStringLiteral("\x1bi\n"); // ESC i LF (full) or ESC m LF (partial)
     bool useCASH_MACHINE = true;
     bool MULTI_LANGUAGE = false;
-    int CURRENT_LANGUAGE = 0;
-    QString STRING_LANGUAGE; // "en_" while English is shown
 
     TKioskSettings(); // fills the guide-line defaults
 };

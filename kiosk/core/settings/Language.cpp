@@ -1,15 +1,22 @@
 #include "core/settings/Language.h"
-#include "core/settings/StaffLanguage.h"
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 
-#include <memory>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
-std::unique_ptr<TLanguage> g_lang = std::make_unique<TLanguage>();
+// The tables each language's file gave; read-only data of the program folder, one entry per
+// language number.
+std::map<int, TLanguage> g_tables;
+// The customers named in front, the latest last; each leaves the list when its namer ends,
+// in whatever order they end.
+std::vector<const CustomerLanguage *> g_inFront;
+int g_settingsDerivations = 0;
 
 // An empty eat-in or take-out word would compare equal to the empty word of an order that
 // was neither, and the printing would charge it as take-out; so these two keep their
@@ -24,14 +31,63 @@ QString orderWord(const QString &loaded, const char *builtIn, int number, const 
 }
 } // namespace
 
-TLanguage &lang()
+TLanguage &languageTables(int language)
 {
-    return *g_lang;
+    return g_tables[language];
 }
 
 void resetLanguage()
 {
-    g_lang = std::make_unique<TLanguage>();
+    g_tables.clear();
+}
+
+int storeLanguage()
+{
+    return kioskSettings().DEFAULT_LANGUAGE;
+}
+
+TLanguage &storeLang()
+{
+    return languageTables(storeLanguage());
+}
+
+int CustomerLanguage::current() const
+{
+    return m_chosenAt == g_settingsDerivations ? m_language : storeLanguage();
+}
+
+void CustomerLanguage::choose(int language)
+{
+    m_language = language;
+    m_chosenAt = g_settingsDerivations;
+}
+
+CustomerInFront::CustomerInFront(const CustomerLanguage &language)
+    : m_language(&language)
+{
+    g_inFront.push_back(m_language);
+}
+
+CustomerInFront::~CustomerInFront()
+{
+    const auto it = std::find(g_inFront.rbegin(), g_inFront.rend(), m_language);
+    if (it != g_inFront.rend())
+        g_inFront.erase(std::next(it).base());
+}
+
+int customerLanguage()
+{
+    return g_inFront.empty() ? storeLanguage() : g_inFront.back()->current();
+}
+
+TLanguage &lang()
+{
+    return languageTables(customerLanguage());
+}
+
+void noteSettingsDerived()
+{
+    ++g_settingsDerivations;
 }
 
 QString languageFileName(int language)
@@ -44,7 +100,7 @@ void LoadLanguage(int language, int ticketOption)
     const QString section = ticketOption == 1 ? QStringLiteral("MSG_TICKET") : QStringLiteral("MSG_FOOD");
     const QString name = languageFileName(language);
     const IniFile ini(Paths::findFile(name));
-    TLanguage &l = lang();
+    TLanguage &l = languageTables(language);
     const QString common = QStringLiteral("MSG_COMMON");
     const QString label = QStringLiteral("DISPLAY_LABEL");
     for (int n = 1; n <= 100; ++n)
@@ -69,19 +125,24 @@ QString withUnit(const QString &amount, const QString &unit)
     return latin ? amount + QLatin1Char(' ') + unit : amount + unit;
 }
 
-QString shownWord(const char *korean, const char *english)
+QString Words::picturePrefix() const
 {
-    return kioskSettings().CURRENT_LANGUAGE == 1 ? QString::fromUtf8(english) : QString::fromUtf8(korean);
+    return english() ? QStringLiteral("en_") : QString();
 }
 
-QString keypadCaption(const QString &hint)
+QString Words::word(const char *korean, const char *english) const
+{
+    return QString::fromUtf8(this->english() ? english : korean);
+}
+
+QString Words::keypadCaption(const QString &hint) const
 {
     if (hint == QLatin1String("BACK"))
         return QStringLiteral("←");
     if (hint == QLatin1String("CLEAR"))
-        return shownWord("지우기", "Clear");
+        return word("지우기", "Clear");
     if (hint == QLatin1String("ALL"))
-        return shownWord("모두 사용", "Use all");
+        return word("모두 사용", "Use all");
     return hint;
 }
 
@@ -93,58 +154,49 @@ QString entryOr(const std::array<QString, TLanguage::kTableSize + 1> &table, int
 }
 } // namespace
 
+QString Words::order(int n, const char *builtIn) const
+{
+    return entryOr(tables().sMSG_ARRAY, n, builtIn);
+}
+
+QString Words::common(int n, const char *builtIn) const
+{
+    return entryOr(tables().sMSG_ARRAY_COMMON, n, builtIn);
+}
+
+QString Words::label(int n, const char *builtIn) const
+{
+    return entryOr(tables().sDSP_ARRAY_LABEL, n, builtIn);
+}
+
+QString shownWord(const char *korean, const char *english)
+{
+    return Words::customer().word(korean, english);
+}
+
+QString keypadCaption(const QString &hint)
+{
+    return Words::customer().keypadCaption(hint);
+}
+
 QString orderText(int n, const char *builtIn)
 {
-    return entryOr(lang().sMSG_ARRAY, n, builtIn);
+    return Words::customer().order(n, builtIn);
 }
 
 QString commonText(int n, const char *builtIn)
 {
-    return entryOr(lang().sMSG_ARRAY_COMMON, n, builtIn);
+    return Words::customer().common(n, builtIn);
 }
 
 QString labelText(int n, const char *builtIn)
 {
-    return entryOr(lang().sDSP_ARRAY_LABEL, n, builtIn);
+    return Words::customer().label(n, builtIn);
 }
 
-void ReloadCurrentLanguage()
+void ReloadCurrentLanguage(int language)
 {
     const TKioskSettings &k = kioskSettings();
-    if (k.CURRENT_LANGUAGE != k.DEFAULT_LANGUAGE)
-        LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
-}
-
-namespace {
-int g_settingsDerivations = 0;
-} // namespace
-
-void noteSettingsDerived()
-{
-    ++g_settingsDerivations;
-}
-
-StaffLanguage::StaffLanguage()
-{
-    TKioskSettings &k = kioskSettings();
-    m_customer = k.CURRENT_LANGUAGE;
-    m_prefix = k.STRING_LANGUAGE;
-    m_tables = lang();
-    m_derivations = g_settingsDerivations;
-    k.CURRENT_LANGUAGE = k.DEFAULT_LANGUAGE;
-    k.STRING_LANGUAGE = k.DEFAULT_LANGUAGE == 1 ? QStringLiteral("en_") : QString();
-    if (lang().loadedLanguage != k.DEFAULT_LANGUAGE)
-        LoadLanguage(k.DEFAULT_LANGUAGE, k.TICKET_OPTION);
-}
-
-StaffLanguage::~StaffLanguage()
-{
-    TKioskSettings &k = kioskSettings();
-    if (g_settingsDerivations == m_derivations) {
-        k.CURRENT_LANGUAGE = m_customer;
-        k.STRING_LANGUAGE = m_prefix;
-        lang() = std::move(m_tables);
-    } else if (lang().loadedLanguage != k.CURRENT_LANGUAGE) {
-        LoadLanguage(k.CURRENT_LANGUAGE, k.TICKET_OPTION);
-    }
+    if (language != k.DEFAULT_LANGUAGE)
+        LoadLanguage(language, k.TICKET_OPTION);
 }

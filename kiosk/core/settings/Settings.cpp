@@ -334,6 +334,7 @@ void resetSettings()
     kioskSettings() = TKioskSettings();
     accessSettings() = TAccessSettings();
     resetLanguage();
+    noteSettingsDerived(); // settings anew: a customer's choice gives way to the store's language
 }
 
 QString normaliseMenuLock(const QString &list)

@@ -31,8 +31,8 @@ QString withCause(QString words, const QString &engineText)
 {
     if (!storeAnswersNow())
         words += QLatin1Char('\n')
-                 + shownWord("매장 서버가 응답하지 않습니다. 서버가 켜지면 다시 하십시오.",
-                             "The store server does not answer. Try again once it is back.");
+                 + Words::store().word("매장 서버가 응답하지 않습니다. 서버가 켜지면 다시 하십시오.",
+                                       "The store server does not answer. Try again once it is back.");
     if (!engineText.trimmed().isEmpty())
         words += QLatin1Char('\n') + engineText.trimmed();
     return words;
@@ -41,14 +41,15 @@ QString withCause(QString words, const QString &engineText)
 
 QString couldNotReadText(const QString &what, const QString &engineText)
 {
-    return withCause(shownWord("%1 읽기에 실패했습니다.", "Could not read %1.").arg(what), engineText);
+    return withCause(Words::store().word("%1 읽기에 실패했습니다.", "Could not read %1.").arg(what), engineText);
 }
 
 QString couldNotWriteText(const QString &what, const QString &engineText)
 {
-    return withCause(
-        shownWord("%1 저장에 실패했습니다. 바뀐 것은 없습니다.", "Could not save %1. Nothing was changed.").arg(what),
-        engineText);
+    return withCause(Words::store()
+                         .word("%1 저장에 실패했습니다. 바뀐 것은 없습니다.", "Could not save %1. Nothing was changed.")
+                         .arg(what),
+                     engineText);
 }
 
 QSqlDatabase storeDb()

@@ -90,7 +90,7 @@ private:
     QDateTime m_awaySince;
 };
 
-// What a staff screen says when it could not read `what` (words in the language on view),
+// What a staff screen says when it could not read `what` (words in the store's language),
 // or could not write it in its one transaction (so nothing of it was written): the words,
 // that the store does not answer when it does not, and the engine's text on a line of its own.
 QString couldNotReadText(const QString &what, const QString &engineText);

@@ -1,4 +1,5 @@
 #include "core/store/HeldScreen.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/store/HeldFiles.h"
@@ -32,7 +33,7 @@ bool keep(const QString &folder, const QString &orderStamp)
 {
     if (orderStamp.trimmed().isEmpty())
         return true; // no order: no customer waits for it
-    const QByteArray content = QByteArrayLiteral("language=") + (kioskSettings().CURRENT_LANGUAGE == 1 ? "en" : "ko")
+    const QByteArray content = QByteArrayLiteral("language=") + (Words::customer().english() ? "en" : "ko")
                                + QByteArrayLiteral("\nspoken=") + (g_spoken ? "1" : "0") + '\n';
     const QString path = fileOf(folder, orderStamp);
     QFile old(path);

@@ -2,5 +2,7 @@
 
 void OrderInProgress::clear()
 {
+    const CustomerLanguage language = m_language;
     *this = OrderInProgress();
+    m_language = language;
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/settings/Language.h"
 #include "core/store/VorlaRecord.h"
 
 // The order in progress. All amounts are whole won. Cleared for each new order.
@@ -90,6 +91,13 @@ public:
     int tableNo() const { return m_tableNo; }
     void setTableNo(int n) { m_tableNo = n; }
 
+    // The language its customer chose; it outlives clear(), as the next customer meets the
+    // screen in the language the last one left. Staff screens' own orders never choose one
+    // and read in the store's language.
+    CustomerLanguage &language() { return m_language; }
+    const CustomerLanguage &language() const { return m_language; }
+    Words words() const { return Words(m_language.current()); }
+
     // A new order: the record, the change owed and every flag back to nothing.
     void clear();
 
@@ -99,4 +107,5 @@ private:
     bool m_stored = false;
     bool m_paying = false;
     int m_tableNo = 0;
+    CustomerLanguage m_language;
 };

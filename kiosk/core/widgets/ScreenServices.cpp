@@ -5,6 +5,7 @@
 #include "core/text/Message.h"
 #include "core/widgets/TfmMessage.h"
 #include "core/widgets/MessageBox.h"
+#include "core/widgets/ScreenWidgets.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -16,6 +17,9 @@ void installScreenServices()
     MessageScreens screens;
     screens.dunmo = [](const QString &text, int style) {
         TfmMessage dialog;
+        // in the language of the window it stands over: a staff screen's is the store's
+        QWidget *over = QApplication::activeModalWidget();
+        dialog.setLanguage(windowLanguage(over ? over : QApplication::activeWindow()));
         dialog.setTag(style);
         dialog.setMessage(text);
         switch (dialog.exec()) {

@@ -1,4 +1,5 @@
 #include "core/widgets/ScreenWidgets.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/runtime/Log.h"
@@ -80,9 +81,9 @@ bool pictureExists(const QString &relative)
     return QFileInfo::exists(Paths::findFile(relative));
 }
 
-QString pictureInLanguage(const QString &relative)
+QString pictureInLanguage(const QString &relative, int language)
 {
-    if (kioskSettings().CURRENT_LANGUAGE != 1)
+    if (language != 1)
         return relative;
     const qsizetype slash = std::max(relative.lastIndexOf(QLatin1Char('/')), relative.lastIndexOf(QLatin1Char('\\')));
     const QString name = relative.mid(slash + 1);
@@ -92,9 +93,22 @@ QString pictureInLanguage(const QString &relative)
     return QFileInfo::exists(Paths::findFile(english)) ? english : relative;
 }
 
-QPixmap loadPicture(const QString &given, const QString &context)
+void markStaffWindow(QWidget *window)
 {
-    const QString relative = pictureInLanguage(given);
+    window->setProperty("staffWindow", true);
+}
+
+int windowLanguage(const QWidget *window)
+{
+    for (const QWidget *w = window; w; w = w->parentWidget())
+        if (w->property("staffWindow").toBool())
+            return storeLanguage();
+    return customerLanguage();
+}
+
+QPixmap loadPicture(const QString &given, const QString &context, int language)
+{
+    const QString relative = pictureInLanguage(given, language);
     const QString path = Paths::findFile(relative);
     if (!QFileInfo::exists(path)) {
         SetErrorLog(QStringLiteral("%1: picture missing: %2").arg(context, relative));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/Language.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
@@ -28,12 +30,17 @@ int pixelsOfPoints(int points);
 
 // Loads a picture of the program folder (relative path, any letter case). A missing or
 // unreadable file gives a null pixmap and a log line naming it (context says who asked).
-// While English is shown, a picture with words on it is taken from its English twin
-// ("en_" before the file name) when the folder has one.
-QPixmap loadPicture(const QString &relative, const QString &context);
-// The file a picture is read from in the language on view (see loadPicture).
-QString pictureInLanguage(const QString &relative);
+// In English (the customer's language unless told another), a picture with words on it is
+// taken from its English twin ("en_" before the file name) when the folder has one.
+QPixmap loadPicture(const QString &relative, const QString &context, int language = customerLanguage());
+// The file a picture is read from in `language` (see loadPicture).
+QString pictureInLanguage(const QString &relative, int language = customerLanguage());
 bool pictureExists(const QString &relative);
+
+// Staff windows say so (markStaffWindow); a window and every window it owns then read in the
+// store's language. Any other window reads in the customer's.
+void markStaffWindow(QWidget *window);
+int windowLanguage(const QWidget *window);
 
 // A picture or caption that can be touched. Touches end on release, as a finger lifts.
 class ClickLabel : public QLabel

@@ -11,6 +11,7 @@
 TfmLIST::TfmLIST(QWidget *owner)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
 {
+    const Words words(windowLanguage(owner));
     setObjectName(QStringLiteral("fmLIST"));
     setFixedSize(616, 679);
     setStyleSheet(QStringLiteral("TfmLIST{background:black;}"));
@@ -19,7 +20,7 @@ TfmLIST::TfmLIST(QWidget *owner)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 
-    Label3 = new QLabel(shownWord("설정선택", "Choose"), this);
+    Label3 = new QLabel(words.word("설정선택", "Choose"), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setGeometry(16, 10, 500, 60);
     Label3->setStyleSheet(QStringLiteral("color:white; font-weight:bold; font-size:32px;"));
@@ -37,7 +38,7 @@ TfmLIST::TfmLIST(QWidget *owner)
     Image2->setGeometry(536, 6, 70, 70);
     Image2->setPicture(loadPicture(QStringLiteral("image/LIST_CLOSE.png"), QStringLiteral("TfmLIST")),
                        QStringLiteral("X"));
-    Image2->setAccessibleName(shownWord("닫기", "Close"));
+    Image2->setAccessibleName(words.word("닫기", "Close"));
     Image2->setProperty("accessBack", true); // by keys, the screen returned to is named
     connect(Image2, &ClickLabel::clicked, this, &TfmLIST::Image2Click);
 
@@ -45,7 +46,7 @@ TfmLIST::TfmLIST(QWidget *owner)
     LV->setObjectName(QStringLiteral("LV"));
     LV->setGeometry(8, 84, 600, 587);
     LV->setColumnCount(2);
-    LV->setHeaderLabels({shownWord("구성명", "Name"), shownWord("코드", "Code")});
+    LV->setHeaderLabels({words.word("구성명", "Name"), words.word("코드", "Code")});
     LV->setColumnWidth(0, 400);
     LV->setColumnWidth(1, 150);
     LV->setRootIsDecorated(false);

@@ -1,4 +1,5 @@
 #include "core/widgets/TfmMessage.h"
+#include "core/settings/Language.h"
 
 #include "core/runtime/Paths.h"
 #include "core/settings/KioskSettings.h"
@@ -86,8 +87,9 @@ void TfmMessage::showEvent(QShowEvent *event)
 
     // The picture of the language on view ("image\en_K_MS02B.JPG" in English) where the store
     // has it, else the Korean one.
-    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
-    const QString relative = pictureInLanguage(pictureFor(m_tag));
+    const int language = m_language < 0 ? customerLanguage() : m_language;
+    const bool english = language == 1;
+    const QString relative = pictureInLanguage(pictureFor(m_tag), language);
     const QPixmap picture(Paths::findFile(relative));
     const bool confirmation = m_tag == 1;
     SpeedButton1->setVisible(confirmation);

@@ -19,6 +19,8 @@ public:
     void setTag(int style) { m_tag = style; }
     int tag() const { return m_tag; }
     void setMessage(const QString &text);
+    // The language of its buttons and picture; the customer's unless set.
+    void setLanguage(int language) { m_language = language; }
 
     // "image\K_MS02B.JPG" for tag 1, "image\K_MS03B.JPG" otherwise.
     static QString pictureFor(int style);
@@ -38,4 +40,5 @@ protected:
 private:
     void closeWith(int result);
     int m_tag = 2;
+    int m_language = -1;
 };

@@ -366,7 +366,7 @@ bool SaleMoveCancel(QSqlDatabase db)
 {
     if (!db.isValid())
         db = storeDb();
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     if (DunmoMsg(msg[DSP_MSG_COMMON_UNDO_CLOSE_ASK], 1) != QLatin1String("mrOK"))
         return false;
     QString reopened, error;

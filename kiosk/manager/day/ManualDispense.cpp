@@ -189,7 +189,7 @@ void ManualDispense::notice(const QString &text) const
 
 VoucherView ManualDispense::search(const QString &number)
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     m_voucher = VoucherView();
     if (number.isEmpty()) {
         notice(msg[DSP_MSG_COMMON_ENTER_VOUCHER_NO]);
@@ -221,7 +221,7 @@ DispenseResult ManualDispense::dispense(int won, Purpose purpose)
     if (m_machineType >= 2)
         return {};
     if (!m_link || !m_link->isConnected()) {
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
                + CashLinkState.CASH_MACHINE_NET_STAT);
         DispenseResult r;
         r.end = DispenseEnd::LinkDown;
@@ -269,7 +269,7 @@ DispenseResult ManualDispense::payVoucher()
     m_voucher = now;
     const bool booked = r.paid > 0 && now.OUTAMT == v.OUTAMT + r.paid;
     if (r.end == DispenseEnd::Paid || r.end == DispenseEnd::Short) {
-        const auto &msg = lang().sMSG_ARRAY_COMMON;
+        const auto &msg = storeLang().sMSG_ARRAY_COMMON;
         if (booked && now.owed() <= 0)
             notice(cashStampText(now.UP_DATE) + QLatin1Char(' ')
                    + withUnit(mngprint::amountText(r.paid), msg[DSP_MSG_COMMON_WON]) + QLatin1Char(' ')
@@ -438,7 +438,7 @@ bool ManualDispense::sendPlain(const QString &comm)
     const QString zero = QStringLiteral("0");
     const TCASH_MACHINE cmd = cashCommand(comm, {QStringLiteral("1"), zero, zero, zero});
     if (!m_link || !m_link->isConnected() || !m_link->send(cmd)) {
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
                + CashLinkState.CASH_MACHINE_NET_STAT);
         return false;
     }
@@ -458,7 +458,7 @@ void ManualDispense::resetMachine()
 void ManualDispense::CashRun(const QString &reply)
 {
     SetErrorLog(QStringLiteral("MNG06:") + reply);
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     // The screen is looked at before its dispense: a late pay-out answer is the dispense's.
     if (reply.contains(QLatin1String("$04"))) {
         if (m_dispense->awaitsLateAnswer())

@@ -107,8 +107,8 @@ void TfmMNG01_01::FormShow()
     mngform::setRowActive(Edit4, Label7, Caption100, !fiveHundred);
     mngform::setRowActive(Edit1, Label4, Caption5000, false);
 
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     auto caption = [](QLabel *l, const QString &text) {
         if (!text.isEmpty())
             l->setText(text);
@@ -172,11 +172,11 @@ void TfmMNG01_01::BitBtn2Click()
                          + error;
     }
     if (!printOpening())
-        notes << lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER];
+        notes << storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER];
     businessDay().OpenStatus = QStringLiteral("1");
     businessDay().SALEORIGIN = at.toString(QStringLiteral("yyyyMMdd"));
     notes.prepend(InMask(businessDay().SALEORIGIN, QStringLiteral("@@@@-@@-@@"))
-                  + lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DAY_OPENED]);
+                  + storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DAY_OPENED]);
     DunmoMsg(notes.join(QLatin1Char('\n')), 2);
     done(mrOk);
 }

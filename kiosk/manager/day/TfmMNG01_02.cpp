@@ -204,8 +204,8 @@ void TfmMNG01_02::FormShow()
             mngform::setRowActive(edi2Q[i], nullptr, nullptr, false);
         }
     }
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     auto caption = [](QLabel *l, const QString &text) {
         if (l && !text.isEmpty())
             l->setText(text);
@@ -351,8 +351,8 @@ bool TfmMNG01_02::SetCloseData()
     r.deposit1000 = edo2Q[2]->count();
     QString error;
     if (!::SetCloseData(m_db, businessDay().SALEORIGIN, r, Clock::now(), &error)) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotWriteText(shownWord("마감 정산", "the day's close"), error),
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(Words::store().word("마감 정산", "the day's close"), error),
                  2);
         return false;
     }
@@ -367,7 +367,7 @@ bool TfmMNG01_02::SetCloseData()
 void TfmMNG01_02::PrintReceipt()
 {
     if (!settings().useRecPrn) {
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER], 2);
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_NO_RECEIPT_PRINTER], 2);
         return;
     }
     mngprint::CloseReport r;

@@ -127,8 +127,8 @@ void TfmMNG04::FormShow()
         mngform::setRowActive(po500.edit, po500.a2, po500.caption, true);
         mngform::setRowActive(po100.edit, po100.a2, po100.caption, false);
     }
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     auto caption = [](QLabel *l, const QString &text) {
         if (l && !text.isEmpty())
             l->setText(text);
@@ -239,7 +239,7 @@ void TfmMNG04::BitBtn2Click()
     if (!SetCashINOUT(po1000.edit->count(), po100.edit->count(), po5000.edit->count(), po500.edit->count(),
                       pi10000.edit->count(), pi5000.edit->count(), pi1000.edit->count(), 0, 0, 0, m_db))
         return;
-    DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVED], 2);
+    DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVED], 2);
     // The 5,000-won count is cleared with the others, so it is journalled once only.
     for (Row *r : {&po5000, &po1000, &po500, &po100, &pi10000, &pi5000, &pi1000}) {
         r->edit->setText(QStringLiteral("0"));

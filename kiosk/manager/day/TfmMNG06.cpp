@@ -121,7 +121,7 @@ TfmMNG06::TfmMNG06(QWidget *parent, QSqlDatabase db, CashLink *link, int machine
             tag = 0;
         } else if (i == 12) {
             hint = QStringLiteral("CLEAR");
-            caption = keypadCaption(hint);
+            caption = Words::store().keypadCaption(hint);
         }
         auto *b = button(this, QStringLiteral("SpeedButton%1").arg(i),
                          {40 + ((i - 1) % 3) * 180, 1100 + ((i - 1) / 3) * 100, 170, 92}, caption);
@@ -191,8 +191,8 @@ void TfmMNG06::FormShow()
         BitBtn4->setEnabled(false);
         BitBtn6->setEnabled(false);
     }
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     auto set = [](auto *w, const QString &text) {
         if (w && !text.isEmpty())
             w->setText(text);
@@ -201,13 +201,13 @@ void TfmMNG06::FormShow()
     set(Panel9, label[DSP_LABEL_COIN_HOPPERS]);
     set(Panel2, msg[DSP_MSG_COMMON_VOUCHER_NO]);
     // (common message 51 is the bill number's word: the search button keeps its own)
-    BitBtn1->setText(shownWord("검색", "Search"));
+    BitBtn1->setText(Words::store().word("검색", "Search"));
     set(Panel3, msg[DSP_MSG_COMMON_REFUND]);
     set(Panel4, msg[DSP_MSG_COMMON_PAID_OUT]);
     set(Panel5, msg[DSP_MSG_COMMON_NOT_PAID_OUT]);
-    Panel1->setText(shownWord("교환번호배출", "Pay out by voucher"));
-    Panel14->setText(shownWord("금액배출", "Amount"));
-    bAmount->setText(shownWord("금액배출", "Pay out amount"));
+    Panel1->setText(Words::store().word("교환번호배출", "Pay out by voucher"));
+    Panel14->setText(Words::store().word("금액배출", "Amount"));
+    bAmount->setText(Words::store().word("금액배출", "Pay out amount"));
     set(Panel10, msg[DSP_MSG_COMMON_COIN_500]);
     set(Panel11, msg[DSP_MSG_COMMON_COIN_100]);
     set(PasswordCaption, label[DSP_LABEL_LOGIN_PASSWORD]);
@@ -218,7 +218,7 @@ void TfmMNG06::FormShow()
     set(BitBtn6, msg[DSP_MSG_COMMON_RESET]);
     set(BitBtn8, msg[DSP_MSG_COMMON_RESET]);
     // (common message 56 is the cash receipt's word of the sales screen: the heading keeps its own)
-    Panel12->setText(shownWord("개점/마감/현금이력 초기화", "Reset opening, close and cash history"));
+    Panel12->setText(Words::store().word("개점/마감/현금이력 초기화", "Reset opening, close and cash history"));
     DT1->setDate(QDate::currentDate());
     DT2->setDate(QDate::currentDate());
     Edit1->setFocus();
@@ -275,7 +275,7 @@ void TfmMNG06::BitBtn2Click()
     BitBtn2->setEnabled(false);
     BitBtn1->setEnabled(false);
     Edit1->setEnabled(false);
-    BitBtn2->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSING]);
+    BitBtn2->setText(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSING]);
     m_payingVoucher = true;
     m_cash->payVoucher();
     m_payingVoucher = false;
@@ -286,7 +286,7 @@ void TfmMNG06::endVoucherPayout()
 {
     Edit1->setEnabled(true);
     BitBtn1->setEnabled(true);
-    const QString caption = lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSE];
+    const QString caption = storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DISPENSE];
     BitBtn2->setText(caption.isEmpty() ? QStringLiteral("잔액배출") : caption);
     showVoucher(m_cash->current());
 }
@@ -306,12 +306,12 @@ void TfmMNG06::Edit2Change()
 
 void TfmMNG06::BitBtn8Click()
 {
-    if (DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_HISTORY_RESET_ASK], 1) != QLatin1String("mrOK"))
+    if (DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_HISTORY_RESET_ASK], 1) != QLatin1String("mrOK"))
         return;
     HistoryResetCounts counts;
     QString error;
     if (!resetHistory(m_db, DT1->date(), DT2->date(), settings().CurPosNO, &counts, &error))
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotWriteText(shownWord("현금 내역 초기화", "the cash history reset"), error),
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(Words::store().word("현금 내역 초기화", "the cash history reset"), error),
                  2);
 }

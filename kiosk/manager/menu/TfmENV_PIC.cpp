@@ -150,7 +150,7 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
-    Image1->setPixmap(loadPicture(img(QStringLiteral("KIOSK_ENV_PIC.png")), objectName()));
+    Image1->setPixmap(loadPicture(img(QStringLiteral("KIOSK_ENV_PIC.png")), objectName(), storeLanguage()));
 
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
@@ -169,8 +169,8 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     Label2 = caption(this, QStringLiteral("Label2"), {20, 1860, 200, 44}, QStringLiteral("700 X 340"), 16);
     Label3 = caption(this, QStringLiteral("Label3"), {440, 1500, 200, 44}, QString(), 16);
     lMSG = caption(this, QStringLiteral("lMSG"), {0, 1520, 1080, 50},
-                   shownWord("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다.",
-                             "Touch the logo or an item picture to change it."),
+                   Words::store().word("로고 와 상품이미지 부분을 터치하여 변경할 수 있습니다.",
+                                       "Touch the logo or an item picture to change it."),
                    18);
     QFont hint = lMSG->font();
     hint.setFamily(settings().ApplicationFontName);
@@ -180,11 +180,13 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     imLEFT = new ClickLabel(this);
     imLEFT->setObjectName(QStringLiteral("imLEFT"));
     imLEFT->setGeometry(16, 1420, 122, 64);
-    imLEFT->setPicture(loadPicture(img(QStringLiteral("MENU_LEFT.png")), objectName()), QStringLiteral("◀"));
+    imLEFT->setPicture(loadPicture(img(QStringLiteral("MENU_LEFT.png")), objectName(), storeLanguage()),
+                       QStringLiteral("◀"));
     imRIGHT = new ClickLabel(this);
     imRIGHT->setObjectName(QStringLiteral("imRIGHT"));
     imRIGHT->setGeometry(950, 1420, 122, 64);
-    imRIGHT->setPicture(loadPicture(img(QStringLiteral("MENU_RIGHT.png")), objectName()), QStringLiteral("▶"));
+    imRIGHT->setPicture(loadPicture(img(QStringLiteral("MENU_RIGHT.png")), objectName(), storeLanguage()),
+                        QStringLiteral("▶"));
     imLEFT->hide();
     imRIGHT->hide();
     connect(imLEFT, &ClickLabel::clicked, this, &TfmENV_PIC::imLEFTClick);
@@ -193,7 +195,8 @@ TfmENV_PIC::TfmENV_PIC(QWidget *parent, QSqlDatabase db, std::shared_ptr<IPictur
     SpeedButton1 = new ClickLabel(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton1->setGeometry(760, 1680, 300, 180);
-    SpeedButton1->setPicture(loadPicture(img(QStringLiteral("K_BTN_OK.bmp")), objectName()), QStringLiteral("OK"));
+    SpeedButton1->setPicture(loadPicture(img(QStringLiteral("K_BTN_OK.bmp")), objectName(), storeLanguage()),
+                             QStringLiteral("OK"));
     connect(SpeedButton1, &ClickLabel::clicked, this, &TfmENV_PIC::SpeedButton1Click);
 
     MarkerBox = new ShapeFrame(this);
@@ -215,7 +218,8 @@ void TfmENV_PIC::loadLogo(ClickLabel *picture, ClickLabel *markerLabel, const QS
 {
     const QString file = QStringLiteral("GMZ_image/") + name;
     const bool present = !name.isEmpty() && pictureExists(file);
-    picture->setPicture(loadPicture(present ? file : img(QStringLiteral("Touch2.png")), objectName()), name);
+    picture->setPicture(loadPicture(present ? file : img(QStringLiteral("Touch2.png")), objectName(), storeLanguage()),
+                        name);
     markerLabel->setVisible(present);
     markerLabel->raise();
 }
@@ -262,7 +266,7 @@ void TfmENV_PIC::FormShow()
         f.setBold(k.bMenuGroupFontBold);
         t->setFont(f);
         t->setGeometry(i * w + 20, kTabTop, w, kMarkerHeight);
-        const QString english = k.CURRENT_LANGUAGE == 1 ? c.en_MenuGroup[i + 1] : QString();
+        const QString english = storeLanguage() == 1 ? c.en_MenuGroup[i + 1] : QString();
         t->setText(english.isEmpty() ? c.MenuGroup[i + 1] : english);
         const int group = c.MenuGroupIdx[i + 1];
         setHintTag(t, QStringLiteral("TAB"), group);
@@ -339,7 +343,7 @@ void TfmENV_PIC::buildTiles()
     imRIGHT->setVisible(arrows.right);
     if (!validGroup)
         return;
-    const QPixmap touch2 = loadPicture(img(QStringLiteral("Touch2.png")), objectName());
+    const QPixmap touch2 = loadPicture(img(QStringLiteral("Touch2.png")), objectName(), storeLanguage());
     for (int p = 1; p <= grid::kSlotsPerPage; ++p) {
         const int n = grid::itemNumber(iPage, p);
         if (n > cat::kItems)
@@ -358,12 +362,13 @@ void TfmENV_PIC::buildTiles()
         t.picture->setObjectName(QStringLiteral("F_MENU%1").arg(n));
         t.picture->setGeometry(picEditorTileRect(L, p, grid::Piece::Picture));
         const QString file = QStringLiteral("GMZ_image/") + c.menuimage[g][n];
-        const QPixmap own =
-            !c.menuimage[g][n].isEmpty() && pictureExists(file) ? loadPicture(file, objectName()) : QPixmap();
+        const QPixmap own = !c.menuimage[g][n].isEmpty() && pictureExists(file)
+                                ? loadPicture(file, objectName(), storeLanguage())
+                                : QPixmap();
         // In English the tiles show the names the ordering screen shows: the English name
         // where the item has one.
         const QString shownName =
-            k.CURRENT_LANGUAGE == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
+            storeLanguage() == 1 && !c.en_menuName[g][n].isEmpty() ? c.en_menuName[g][n] : c.menuName[g][n];
         t.picture->setPicture(own.isNull() ? touch2 : own, shownName);
         connect(t.picture, &ClickLabel::clicked, this, [this, n] { chooseTilePicture(n); });
 
@@ -392,8 +397,8 @@ void TfmENV_PIC::buildTiles()
         t.price->setStyleSheet(
             QStringLiteral("color:%1; background:transparent;").arg(colourOf(k.cMenuAmountColor).name()));
         t.price->setText(c.menuClose[g][n] == QLatin1String("1")
-                             ? shownWord("품절", "Sold out")
-                             : grid::priceText(c.menuAmount[g][n], shownWord("원", " won")));
+                             ? Words::store().word("품절", "Sold out")
+                             : grid::priceText(c.menuAmount[g][n], Words::store().word("원", " won")));
         for (QWidget *w : {static_cast<QWidget *>(t.frame), static_cast<QWidget *>(t.picture),
                            static_cast<QWidget *>(t.name), static_cast<QWidget *>(t.price)})
             w->show();
@@ -410,7 +415,7 @@ QString TfmENV_PIC::pickAndPlace(QPixmap *picture)
     const QString chosen = m_chooser->choosePicture(this);
     if (chosen.isEmpty())
         return {};
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     const QString name = QFileInfo(chosen).fileName();
     if (name != pictureFileName(name)) {
         notice(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
@@ -439,7 +444,7 @@ bool TfmENV_PIC::storeLogo(const QString &key, const QString &name)
     const SettingValues values{{key, name}};
     QString error;
     if (!writeKioskSettings(values, &error)) {
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error);
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + error);
         return false;
     }
     applyKioskSettings(values);
@@ -488,7 +493,7 @@ void TfmENV_PIC::chooseTilePicture(int item)
     });
     if (e.type() != QSqlError::NoError) {
         SetErrorLog(QStringLiteral("picture editor: STOCKNAME2 not stored: ") + e.text());
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + e.text());
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r') + e.text());
         return;
     }
     c.menuimage[g][item] = name;

@@ -148,12 +148,12 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
         c->setFont(f);
         return c;
     };
-    CheckBox1 = box(QStringLiteral("CheckBox1"), shownWord("당일재고사용(자동품절)", "Day stock (sold out at 0)"),
-                    {24, 130, 560, 56});
-    CheckBox2 = box(QStringLiteral("CheckBox2"), shownWord("개점시 재고리셋 사용", "Reset stock at opening"),
+    CheckBox1 = box(QStringLiteral("CheckBox1"),
+                    Words::store().word("당일재고사용(자동품절)", "Day stock (sold out at 0)"), {24, 130, 560, 56});
+    CheckBox2 = box(QStringLiteral("CheckBox2"), Words::store().word("개점시 재고리셋 사용", "Reset stock at opening"),
                     {24, 192, 480, 56});
-    CheckBox3 = box(QStringLiteral("CheckBox3"), shownWord("저장시 기본재고 같이저장", "Save as default stock"),
-                    {520, 192, 540, 56});
+    CheckBox3 = box(QStringLiteral("CheckBox3"),
+                    Words::store().word("저장시 기본재고 같이저장", "Save as default stock"), {520, 192, 540, 56});
 
     GP = new QWidget(this);
     GP->setObjectName(QStringLiteral("GP"));
@@ -162,7 +162,7 @@ TfmMNG_05::TfmMNG_05(QWidget *parent, QSqlDatabase db)
     int x = 0;
     for (int c = 0; c < 5; ++c) {
         mngform::panel(GP, QStringLiteral("GPHead%1").arg(c), {x, 0, w[c], 60},
-                       c == 4 ? shownWord("      당일재고        (기본재고)", "Stock (default)") : QString(),
+                       c == 4 ? Words::store().word("      당일재고        (기본재고)", "Stock (default)") : QString(),
                        mngform::Look::Heading);
         x += w[c];
     }
@@ -218,8 +218,8 @@ void TfmMNG_05::showEvent(QShowEvent *event)
 
 void TfmMNG_05::FormShow()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     if (!label[DSP_LABEL_SOLD_OUT].isEmpty())
         Label3->setText(label[DSP_LABEL_SOLD_OUT]);
     const int heads[4] = {94, 60, 80, 95};
@@ -240,7 +240,7 @@ void TfmMNG_05::Timer2Timer()
     const bool withDefault = CheckBox2->isChecked();
     if (!loadSoldOutItems(m_db, withDefault, &items, &error)) {
         SetErrorLog(QStringLiteral("sold-out screen: items not read: ") + error);
-        DunmoMsg(couldNotReadText(shownWord("품절 설정 목록", "the sold-out list"), error), 2);
+        DunmoMsg(couldNotReadText(Words::store().word("품절 설정 목록", "the sold-out list"), error), 2);
         return;
     }
     for (TfrmMNG05_S01 *r : rows)
@@ -272,13 +272,14 @@ void TfmMNG_05::BitBtn1Click()
     for (TfrmMNG05_S01 *r : rows)
         if (!r->lStockCode->text().isEmpty())
             edits.append(r->edit());
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     QString error;
     if (!saveSoldOutItems(m_db, edits, replaceDefaults, Clock::now().toString(QStringLiteral("yyyyMMdd")), &error)) {
         SetErrorLog(QStringLiteral("sold-out save failed: ") + error);
-        DunmoMsg(msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotWriteText(shownWord("품절·재고 설정", "the sold-out marks and day stock"), error),
-                 2);
+        DunmoMsg(
+            msg[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                + couldNotWriteText(Words::store().word("품절·재고 설정", "the sold-out marks and day stock"), error),
+            2);
         return;
     }
     for (TfrmMNG05_S01 *r : rows)

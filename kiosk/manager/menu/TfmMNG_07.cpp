@@ -106,7 +106,7 @@ TfmMNG_07::TfmMNG_07(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISettings
     BitBtn5 = new QPushButton(this);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     BitBtn5->setGeometry(40, 1700, 320, 160);
-    const QPixmap upload = loadPicture(QStringLiteral("image/K_BTN_UPLOAD.bmp"), objectName());
+    const QPixmap upload = loadPicture(QStringLiteral("image/K_BTN_UPLOAD.bmp"), objectName(), storeLanguage());
     if (upload.isNull()) {
         BitBtn5->setText(QStringLiteral("EXCEL"));
         setPoints(BitBtn5, 24, true);
@@ -135,9 +135,9 @@ void TfmMNG_07::showEvent(QShowEvent *event)
 
 void TfmMNG_07::FormShow()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    if (!lang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES].isEmpty())
-        Label3->setText(lang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES]);
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    if (!storeLang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES].isEmpty())
+        Label3->setText(storeLang().sDSP_ARRAY_LABEL[DSP_LABEL_ENGLISH_NAMES]);
     const int heads[3] = {94, 60, 120};
     for (int c = 0; c < 3; ++c)
         if (auto *h = GP->findChild<QLabel *>(QStringLiteral("GPHead%1").arg(c)))
@@ -165,7 +165,7 @@ void TfmMNG_07::FormShow()
 
 void TfmMNG_07::askAndSave()
 {
-    if (bUpdate && message(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVE_CHANGES_ASK], 1) == QLatin1String("mrOK"))
+    if (bUpdate && message(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SAVE_CHANGES_ASK], 1) == QLatin1String("mrOK"))
         BitBtn1Click();
 }
 
@@ -208,7 +208,7 @@ void TfmMNG_07::cbChange(int index)
 
 bool TfmMNG_07::BitBtn1Click()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     const int key = m_group > 0 && m_group < aK.size() ? aK[m_group].toInt() : 0;
     QList<QPair<QString, QString>> names;
     for (const TfrmMNG07_S01 *r : rows)
@@ -245,7 +245,7 @@ void TfmMNG_07::BitBtn5Click()
     XlsxSheet sheet;
     QString error;
     if (!readActiveXlsxSheet(path, &sheet, &error)) {
-        plainMessage(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error);
+        plainMessage(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + error);
         bUpdate = true;
         return;
     }

@@ -47,7 +47,7 @@ Outcome inOneTransaction(QSqlDatabase db, const Intent &i, const QString &decisi
         if (!moneyguard::MoneyGuard(d).settleByStaffIn(d, i.id, decision, &why)) {
             // the record was settled meanwhile (by another kiosk's manager, or twice)
             if (payintent::byId(d, i.id).state == payintent::State::Settled)
-                why = labelText(DSP_LABEL_ALREADY_SETTLED, "이미 처리되었습니다");
+                why = Words::store().label(DSP_LABEL_ALREADY_SETTLED, "이미 처리되었습니다");
             return QSqlError(why, {}, QSqlError::UnknownError);
         }
         return QSqlError();
@@ -344,8 +344,10 @@ bool payVoucher(QSqlDatabase &d, const QString &number, qint64 paid, QString *wh
         return false;
     }
     if (q.numRowsAffected() != 1) {
-        *why =
-            shownWord("교환권 %1에 남은 금액이 %2보다 적습니다", "voucher %1 owes less than %2").arg(number).arg(paid);
+        *why = Words::store()
+                   .word("교환권 %1에 남은 금액이 %2보다 적습니다", "voucher %1 owes less than %2")
+                   .arg(number)
+                   .arg(paid);
         return false;
     }
     return true;

@@ -49,7 +49,7 @@ SaleCancelOutcome runSaleCancel(QSqlDatabase db, const SaleRow &row, const SaleD
                                 const SaleCancelServices &s)
 {
     SaleCancelOutcome out;
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     if (row.mark() != 0) {
         ask(s, msg[DSP_MSG_COMMON_ALREADY_CANCELLED], 2);
         out.end = SaleCancelOutcome::End::Refused;

@@ -108,7 +108,7 @@ bool SaleRefund::CashCancel(const SaleRow &row)
         return false;
     }
     if (!m_link || !m_link->isConnected()) {
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_CASH_MACHINE_NOT_CONNECTED]
                + CashLinkState.CASH_MACHINE_NET_STAT);
         return false;
     }
@@ -142,20 +142,20 @@ bool SaleRefund::CashCancel(const SaleRow &row)
                                                         {QStringLiteral("sends"), QString::number(r.sends)}}));
             SetErrorLog(QStringLiteral("CashTimeout"));
         }
-        notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
+        notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
         return false;
     case DispenseEnd::NotAsked:
     case DispenseEnd::Nothing: break;
     }
-    notice(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
+    notice(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_REFUND_NOT_PAID]);
     return false;
 }
 
 QString refundOwedText(qint64 owed, const QString &claimNo)
 {
     const QString amount = amountText(owed);
-    const QString screen = labelText(DSP_LABEL_VOUCHER_PAYOUT, "잔액배출");
-    if (kioskSettings().CURRENT_LANGUAGE == 1)
+    const QString screen = Words::store().label(DSP_LABEL_VOUCHER_PAYOUT, "잔액배출");
+    if (storeLanguage() == 1)
         return QStringLiteral("%1 won of the refund was not paid out.\rGive the customer the refund voucher no. %2;"
                               " it is paid out by its number on the manager screen \"%3\".")
             .arg(amount, claimNo, screen);

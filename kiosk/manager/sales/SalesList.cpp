@@ -102,7 +102,7 @@ bool GetSale(QSqlDatabase db, const SalesFilter &filter, int posNo, QList<SaleRo
 bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const SaleDetail &previous, SaleDetail *out,
              QString *error)
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     SaleDetail d;
     d.COUPON_NO = previous.COUPON_NO;
     d.COUPON_AMOUNT = previous.COUPON_AMOUNT;
@@ -236,7 +236,7 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
         if (q.next()) {
             const bool consumer = text(q.value(4)) == QLatin1String("0");
             // the fixed words in the shown language, as the common messages around them
-            const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+            const bool english = storeLanguage() == 1;
             const QString kindWord = english ? (consumer ? QStringLiteral("Income deduction") : kBusinessExpenseEn)
                                              : (consumer ? QStringLiteral("소비자소득") : kBusinessExpenseKo);
             if (text(q.value(5)) == QLatin1String("01"))
@@ -264,7 +264,7 @@ bool LV2View(QSqlDatabase db, const SaleRow &row, const QString &curPosNo, const
 
 QString cancelQuestion(const SaleRow &row, const SaleDetail &detail)
 {
-    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool english = storeLanguage() == 1;
     QString pay;
     if (row.credit > 0) {
         pay = detail.Vorla_GB ? QStringLiteral("Vorla") : (english ? QStringLiteral("card") : QStringLiteral("카드"));

@@ -80,7 +80,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QRect &r, const 
     f.setBold(true);
     b->setFont(f);
     if (!glyph.isEmpty()) {
-        const QString path = Paths::findFile(pictureInLanguage(glyph));
+        const QString path = Paths::findFile(pictureInLanguage(glyph, storeLanguage()));
         if (QFile::exists(path)) {
             b->setText(QString());
             b->setIcon(QIcon(path));
@@ -108,7 +108,7 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
     Edit1 = new QLineEdit(businessDay().SALEORIGIN, this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(244, 240, 260, 60);
-    BitBtn15 = button(this, QStringLiteral("BitBtn15"), {508, 240, 100, 60}, shownWord("달력", "Date"));
+    BitBtn15 = button(this, QStringLiteral("BitBtn15"), {508, 240, 100, 60}, Words::store().word("달력", "Date"));
     SpeedButton1 = button(this, QStringLiteral("SpeedButton1"), {620, 240, 130, 60}, QStringLiteral("전체"));
     SpeedButton2 = button(this, QStringLiteral("SpeedButton2"), {754, 240, 130, 60}, QStringLiteral("카드"));
     SpeedButton3 = button(this, QStringLiteral("SpeedButton3"), {888, 240, 130, 60}, QStringLiteral("현금"));
@@ -159,20 +159,21 @@ TfmMNG03::TfmMNG03(QWidget *parent, QSqlDatabase db, std::shared_ptr<ISaleReprin
                         {13, "9", 9, ""}, {14, "0", 0, ""}, {9, "←", 2, "BACK"}, {15, "CLEAR", 2, "CLEAR"}};
     for (int i = 0; i < 12; ++i) {
         const Key &k = keys[i];
-        auto *b = button(
-            this, QStringLiteral("SpeedButton%1").arg(k.number), {40 + (i % 4) * 124, 1360 + (i / 4) * 100, 120, 92},
-            qstrcmp(k.hint, "CLEAR") == 0 ? keypadCaption(QStringLiteral("CLEAR")) : QString::fromUtf8(k.caption));
+        auto *b = button(this, QStringLiteral("SpeedButton%1").arg(k.number),
+                         {40 + (i % 4) * 124, 1360 + (i / 4) * 100, 120, 92},
+                         qstrcmp(k.hint, "CLEAR") == 0 ? Words::store().keypadCaption(QStringLiteral("CLEAR"))
+                                                       : QString::fromUtf8(k.caption));
         b->setProperty("Tag", k.tag);
         b->setToolTip(QString::fromLatin1(k.hint));
         SpeedButton[k.number] = b;
         connect(b, &QPushButton::clicked, this, [this, b] { keypad(b); });
     }
-    BitBtn17 = button(this, QStringLiteral("BitBtn17"), {560, 1360, 230, 180}, shownWord("현금영수증", "Cash receipt"),
-                      QStringLiteral("image\\K_BTN_CASHR.bmp"));
-    BitBtn2 = button(this, QStringLiteral("BitBtn2"), {810, 1360, 230, 180}, shownWord("재출력", "Reprint"),
+    BitBtn17 = button(this, QStringLiteral("BitBtn17"), {560, 1360, 230, 180},
+                      Words::store().word("현금영수증", "Cash receipt"), QStringLiteral("image\\K_BTN_CASHR.bmp"));
+    BitBtn2 = button(this, QStringLiteral("BitBtn2"), {810, 1360, 230, 180}, Words::store().word("재출력", "Reprint"),
                      QStringLiteral("image\\K_BTN_RECP.bmp"));
-    BitBtn16 = button(this, QStringLiteral("BitBtn16"), {560, 1550, 480, 90}, shownWord("매출취소", "Cancel sale"),
-                      QStringLiteral("image\\K_BTN_CAN_SALE.bmp"));
+    BitBtn16 = button(this, QStringLiteral("BitBtn16"), {560, 1550, 480, 90},
+                      Words::store().word("매출취소", "Cancel sale"), QStringLiteral("image\\K_BTN_CAN_SALE.bmp"));
     BitBtn17->hide();
 
     connect(BitBtn16, &QPushButton::clicked, this, &TfmMNG03::BitBtn16Click);
@@ -219,7 +220,7 @@ void TfmMNG03::FormShow()
     LV2->clear();
     LV3->clear();
     Edit1->setText(businessDay().SALEORIGIN);
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
     auto set = [](auto *w, const QString &text) {
         if (w && !text.isEmpty())
             w->setText(text);
@@ -228,7 +229,7 @@ void TfmMNG03::FormShow()
     // same thing there: the title is the sales list's own label (11 is the day opening's), the
     // date caption the business date's (24 is the chooser's discount), the search key the
     // search word (51 is the bill-number heading below).
-    set(Label3, lang().sDSP_ARRAY_LABEL[DSP_LABEL_SALES_LIST]);
+    set(Label3, storeLang().sDSP_ARRAY_LABEL[DSP_LABEL_SALES_LIST]);
     set(Panel2, msg[DSP_MSG_COMMON_SALE_DATE]);
     set(Panel1, msg[DSP_MSG_COMMON_AMOUNT]); // the amount searched for
     set(SpeedButton2, msg[DSP_MSG_COMMON_CARD]);
@@ -267,8 +268,8 @@ void TfmMNG03::GetSale()
     QString error;
     if (!::GetSale(m_db, f, settings().CurPosNO.trimmed().toInt(), &m_rows, &error)) {
         SetErrorLog(QStringLiteral("sales list: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotReadText(shownWord("매출 목록", "the sales list"), error),
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotReadText(Words::store().word("매출 목록", "the sales list"), error),
                  2);
         return;
     }
@@ -317,8 +318,8 @@ void TfmMNG03::LV2View()
     QString error;
     if (!::LV2View(m_db, *r, settings().CurPosNO, m_detail, &d, &error)) {
         SetErrorLog(QStringLiteral("sale detail: ") + error);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotReadText(shownWord("매출 상세", "the sale's detail"), error),
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotReadText(Words::store().word("매출 상세", "the sale's detail"), error),
                  2);
         return;
     }
@@ -428,8 +429,9 @@ void TfmMNG03::BitBtn17Click()
                                 + QString::number(r->pseq));
         BitBtn17->hide();
         SetErrorLog(QStringLiteral("cash receipt link statement: ") + sql);
-        DunmoMsg(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
-                     + couldNotWriteText(shownWord("현금영수증 연결", "the cash receipt's link to the sale"), error),
+        DunmoMsg(storeLang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_DB_ERROR] + QLatin1Char('\r')
+                     + couldNotWriteText(Words::store().word("현금영수증 연결", "the cash receipt's link to the sale"),
+                                         error),
                  2);
         return;
     }
@@ -450,7 +452,7 @@ void TfmMNG03::useCashMachine(CashLink *link, int machineType, int limitMs, Seri
 
 QString TfmMNG03::paymentLine(int caption) const
 {
-    const QString text = lang().sMSG_ARRAY_COMMON[caption];
+    const QString text = storeLang().sMSG_ARRAY_COMMON[caption];
     for (const SalePaymentLine &p : m_detail.payments)
         if (!text.isEmpty() && p.caption == text)
             return p.value;
@@ -554,7 +556,7 @@ int TfmMNG03::CashRCancel()
     // The identity is asked again: the detail view holds it only masked. Left empty, the
     // identity stored with the approval goes with the cancellation.
     TfmCASH_02_1 keypad(this, sound);
-    keypad.lGuide->setText(TfmCASH_02_1::identityAgainGuide());
+    keypad.lGuide->setText(keypad.identityAgainGuide());
     keypad.Label1->setText(QStringLiteral("승인된 식별ID : ") + paymentLine(DSP_MSG_COMMON_IDENTITY_NO));
     if (keypad.exec() != 1)
         return 0;

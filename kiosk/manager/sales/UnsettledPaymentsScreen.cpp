@@ -86,7 +86,7 @@ UnsettledPaymentsScreen::UnsettledPaymentsScreen(QWidget *parent, QSqlDatabase d
             return dialog.exec() == QDialog::Accepted ? dialog.CardSeq : 0;
         };
     setObjectName(QStringLiteral("fmUnsettledPayments"));
-    Label3->setText(commonText(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인"));
+    Label3->setText(Words::store().common(DSP_MSG_COMMON_PAYMENT_CHECKS, "결제확인"));
 
     lstItems = sized(new QListWidget(this), "lstItems", kList, 16);
     lstItems->setWordWrap(true);

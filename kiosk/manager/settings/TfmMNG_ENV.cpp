@@ -132,8 +132,8 @@ void setFontSize(QWidget *w, int points, bool bold = false)
 // text: the row keeps its own).
 std::vector<std::pair<const char *, QString>> languageCaptions()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     // Two parts joined by a blank, or nothing when either is missing.
     auto join = [](const QString &a, const QString &b) {
         return a.isEmpty() || b.isEmpty() ? QString() : a + QLatin1Char(' ') + b;
@@ -569,7 +569,7 @@ void TfmMNG_ENV::buildButtons(int py)
         b->setGeometry(r);
         b->setFocusPolicy(Qt::NoFocus);
         setFontSize(b, 16, true);
-        const QString file = Paths::findFile(pictureInLanguage(picture));
+        const QString file = Paths::findFile(pictureInLanguage(picture, storeLanguage()));
         if (QFile::exists(file)) {
             b->setIcon(QIcon(file));
             b->setIconSize(r.size() - QSize(12, 12));
@@ -579,11 +579,11 @@ void TfmMNG_ENV::buildButtons(int py)
         return b;
     };
     BitBtn1 = button(QStringLiteral("BitBtn1"), QStringLiteral("image\\K_BTN_ENV_PIC.bmp"),
-                     labelText(DSP_LABEL_PICTURES, "이미지설정"), {560, py, 240, 100});
+                     Words::store().label(DSP_LABEL_PICTURES, "이미지설정"), {560, py, 240, 100});
     BitBtn4 = button(QStringLiteral("BitBtn4"), QStringLiteral("image\\K_BTN_FOREGIN_M.bmp"),
-                     labelText(DSP_LABEL_ENGLISH_NAMES, "외국어메뉴"), {820, py, 240, 100});
-    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"), shownWord("저장", "Save"),
-                     {700, py + 116, 360, 100});
+                     Words::store().label(DSP_LABEL_ENGLISH_NAMES, "외국어메뉴"), {820, py, 240, 100});
+    BitBtn2 = button(QStringLiteral("BitBtn2"), QStringLiteral("image\\K_BTN_SAVE.bmp"),
+                     Words::store().word("저장", "Save"), {700, py + 116, 360, 100});
     connect(BitBtn1, &QPushButton::clicked, this, [this] { m_editors->openPictureEditor(this); });
     connect(BitBtn4, &QPushButton::clicked, this, [this] { m_editors->openEnglishNames(this); });
     connect(BitBtn2, &QPushButton::clicked, this, &TfmMNG_ENV::BitBtn2Click);
@@ -593,9 +593,9 @@ void TfmMNG_ENV::buildButtons(int py)
 // then the keypad's keys four to a row.
 void TfmMNG_ENV::buildAccessRows(Rows &rows, int ay)
 {
-    rows.caption(QStringLiteral("capAccess"), {kLeftX, ay}, shownWord("쉬운 주문", "Easy order"));
+    rows.caption(QStringLiteral("capAccess"), {kLeftX, ay}, Words::store().word("쉬운 주문", "Easy order"));
     int x = kLeftX + kCaptionW + 4;
-    chAccess = rows.check(QStringLiteral("chAccess"), shownWord("사용", "Use"), {x, ay, 100, kRowH});
+    chAccess = rows.check(QStringLiteral("chAccess"), Words::store().word("사용", "Use"), {x, ay, 100, kRowH});
     x += 104;
     auto numberField = [&](const QString &captionName, const QString &name, const QString &text) {
         rows.smallCaption(captionName, {x, ay, 150, kRowH}, text);
@@ -605,16 +605,16 @@ void TfmMNG_ENV::buildAccessRows(Rows &rows, int ay)
         return e;
     };
     edBandTop = numberField(QStringLiteral("capBandTop"), QStringLiteral("edBandTop"),
-                            shownWord("조작영역 시작\n(0.2~0.6)", "Low band top\n(0.2 to 0.6)"));
+                            Words::store().word("조작영역 시작\n(0.2~0.6)", "Low band top\n(0.2 to 0.6)"));
     edVoiceSpeed = numberField(QStringLiteral("capVoiceSpeed"), QStringLiteral("edVoiceSpeed"),
-                               shownWord("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
+                               Words::store().word("음성 속도\n(-100~100)", "Voice speed\n(-100 to 100)"));
     edVoiceVolume = numberField(QStringLiteral("capVoiceVolume"), QStringLiteral("edVoiceVolume"),
-                                shownWord("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
+                                Words::store().word("음성 크기\n(0~100)", "Voice volume\n(0 to 100)"));
     constexpr int kKeyCellW = 262, kKeyCaptionW = 140;
     for (int i = 0; i < TAccessSettings::kKeyCount; ++i) {
         const int cx = kLeftX + (i % 4) * kKeyCellW, cy = ay + (1 + i / 4) * kStep;
         rows.smallCaption(QStringLiteral("capKey%1").arg(i), {cx, cy, kKeyCaptionW, kRowH},
-                          shownWord("키: ", "Key: ") + accessActionWord(i));
+                          Words::store().word("키: ", "Key: ") + accessActionWord(i));
         edKey[i] = new KeyField(this);
         edKey[i]->setObjectName(QStringLiteral("edKey%1").arg(i));
         edKey[i]->setGeometry(cx + kKeyCaptionW + 4, cy, kKeyCellW - kKeyCaptionW - 12, kRowH);
@@ -633,16 +633,19 @@ void TfmMNG_ENV::showBandHeight()
     double band = 0;
     const bool ok = IniFile::parseFloat(edBandTop->text(), &band);
     const QLocale grouped(QLocale::English);
-    const QString mounting = shownWord("화면 아래 끝 바닥에서 %1 mm, 화면 높이 %2 mm",
+    const QString mounting = Words::store()
+                                 .word("화면 아래 끝 바닥에서 %1 mm, 화면 높이 %2 mm",
                                        "screen's lower edge %1 mm above the floor, %2 mm tall")
                                  .arg(grouped.toString(a.ScreenBottomMm), grouped.toString(a.ScreenHeightMm));
     if (!ok || band < kAccessBandTopMin || band > kAccessBandTopMax) {
-        lBandHeight->setText(shownWord("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
+        lBandHeight->setText(
+            Words::store().word("조작영역 시작: 0.2~0.6 (%1)", "Low band top: 0.2 to 0.6 (%1)").arg(mounting));
         return;
     }
     const int mm = int(std::lround(accessHeightAboveFloorMm(a, band)));
     lBandHeight->setText(
-        shownWord("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
+        Words::store()
+            .word("조작영역 시작 %1 = 바닥에서 %2 mm (%3)", "Low band top %1 = %2 mm above the floor (%3)")
             .arg(QString::number(band, 'g', 3), grouped.toString(mm), mounting));
 }
 
@@ -703,15 +706,15 @@ void TfmMNG_ENV::loadChoices()
             if (itemCode == QString::number(code))
                 caption = c.key == QLatin1String("SET_Simple_MenuHeight") ? itemCode : text;
         if (c.key == QLatin1String("POINTGB"))
-            caption = code == -1                       ? commonText(DSP_MSG_COMMON_NOT_USED, "사용안함")
-                      : code == PointService::Member   ? commonText(DSP_MSG_COMMON_OWN, "자체")
-                      : code == PointService::Touching ? commonText(DSP_MSG_COMMON_TOUCHING, "터칭")
+            caption = code == -1                       ? Words::store().common(DSP_MSG_COMMON_NOT_USED, "사용안함")
+                      : code == PointService::Member   ? Words::store().common(DSP_MSG_COMMON_OWN, "자체")
+                      : code == PointService::Touching ? Words::store().common(DSP_MSG_COMMON_TOUCHING, "터칭")
                                                        : QString();
         if (c.key == QLatin1String("ReceiptPrn"))
-            caption = code == 3   ? commonText(DSP_MSG_COMMON_NO_ORDER_TICKET, "교환권발행안함")
-                      : code == 2 ? commonText(DSP_MSG_COMMON_RECEIPT_NEVER, "발행안함")
-                      : code == 1 ? commonText(DSP_MSG_COMMON_RECEIPT_ON_REQUEST, "선택형발행")
-                                  : commonText(DSP_MSG_COMMON_RECEIPT_ALWAYS, "무조건발행");
+            caption = code == 3   ? Words::store().common(DSP_MSG_COMMON_NO_ORDER_TICKET, "교환권발행안함")
+                      : code == 2 ? Words::store().common(DSP_MSG_COMMON_RECEIPT_NEVER, "발행안함")
+                      : code == 1 ? Words::store().common(DSP_MSG_COMMON_RECEIPT_ON_REQUEST, "선택형발행")
+                                  : Words::store().common(DSP_MSG_COMMON_RECEIPT_ALWAYS, "무조건발행");
         setChoice(c, code, caption);
     }
 }
@@ -786,7 +789,7 @@ void TfmMNG_ENV::loadIdleAndLanguageRows()
     } else {
         for (ClickLabel *p : {pContent1, pContent2})
             if (p->property("Hint").toString().isEmpty())
-                p->setText(labelText(DSP_LABEL_NOT_SET, "미지정"));
+                p->setText(Words::store().label(DSP_LABEL_NOT_SET, "미지정"));
     }
     // 6: languages
     (k.DEFAULT_LANGUAGE == 1 ? rb_Eng_Def : rb_Kor_def)->setChecked(true);
@@ -809,8 +812,8 @@ void TfmMNG_ENV::loadAccess()
 // The captions of the language tables, then the list entries in the current language.
 void TfmMNG_ENV::captionsFromLanguage()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     auto setText = [](QWidget *w, const QString &text) {
         if (!w || text.trimmed().isEmpty())
             return;
@@ -840,8 +843,8 @@ void TfmMNG_ENV::captionsFromLanguage()
 
 void TfmMNG_ENV::translateLists()
 {
-    const auto &msg = lang().sMSG_ARRAY_COMMON;
-    const auto &label = lang().sDSP_ARRAY_LABEL;
+    const auto &msg = storeLang().sMSG_ARRAY_COMMON;
+    const auto &label = storeLang().sDSP_ARRAY_LABEL;
     TOptionLists &o = optionLists();
     auto replace = [](QStringList &list, int i, const QString &text) {
         if (i < list.size() && !text.isEmpty())
@@ -981,11 +984,11 @@ void TfmMNG_ENV::updatePreview()
 void TfmMNG_ENV::contentClick(ClickLabel *panel)
 {
     const bool movie = panel == pContent1;
-    const QString file = m_dialogs->chooseFile(this,
-                                               movie ? shownWord("컨텐츠선택", "Choose the content")
-                                                     : shownWord("동영상배경이미지선택", "Choose the movie background"),
-                                               movie ? QStringLiteral("AVI (*.avi);;MPEG (*.mpg)")
-                                                     : QStringLiteral("JPG (*.jpg);;PNG (*.PNG)"));
+    const QString file = m_dialogs->chooseFile(
+        this,
+        movie ? Words::store().word("컨텐츠선택", "Choose the content")
+              : Words::store().word("동영상배경이미지선택", "Choose the movie background"),
+        movie ? QStringLiteral("AVI (*.avi);;MPEG (*.mpg)") : QStringLiteral("JPG (*.jpg);;PNG (*.PNG)"));
     if (file.isEmpty())
         return;
     QString error;
@@ -1099,7 +1102,7 @@ TAccessSettings TfmMNG_ENV::accessToSave(QString *fault) const
 void TfmMNG_ENV::BitBtn2Click()
 {
     if (!ch_Kor->isChecked() && !ch_Eng->isChecked()) {
-        DunmoMsg(commonText(DSP_MSG_COMMON_CHOOSE_A_LANGUAGE, "언어선택은 한가지 이상이여얗합니다."), 2);
+        DunmoMsg(Words::store().common(DSP_MSG_COMMON_CHOOSE_A_LANGUAGE, "언어선택은 한가지 이상이여얗합니다."), 2);
         return;
     }
     QString fault;

@@ -37,7 +37,7 @@ constexpr int kGridLineHeight = 68;
 // A cart notice in the language on view; the Korean words are the ones named above.
 QString shownNotice(const QString &korean)
 {
-    if (kioskSettings().CURRENT_LANGUAGE != 1)
+    if (!Words::customer().english())
         return korean;
     // clang-format off
     const std::pair<const QString *, const char *> english[] = {
@@ -170,7 +170,7 @@ void CartController::onItemTouched(int g, int i)
     IKioskDevices &dev = *services().devices;
     dev.PlayVoice(Voice::Touch);
     dev.TimeOutReset();
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     const TKioskSettings &k = kioskSettings();
     if (businessDay().OpenStatus != QLatin1String("1")) {
         w.SetMSG(l.sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN], true);
@@ -192,7 +192,7 @@ void CartController::onItemTouched(int g, int i)
     if (k.useTableNoSel && order().tableNo() == 0)
         GetShowSelTableNo();
     if (k.useTableNoSel && order().tableNo() == 0) {
-        w.SetMSG(k.CURRENT_LANGUAGE == 1
+        w.SetMSG(m_order.words().english()
                      ? l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + QStringLiteral("seat ")
                            + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE]
                      : l.sMSG_ARRAY[DSP_MSG_CHOOSE_FIRST] + k.TableDspName + l.sMSG_ARRAY[DSP_MSG_NUMBER_PLEASE],
@@ -263,7 +263,7 @@ void CartController::SelMenuProc(TfrmMenu *frame)
     const int tag = line->Tag;
     if (button == QLatin1String("V")) {
         model.setTakeout(no, frame->lTakeout->property("Tag").toInt());
-        frame->showLine(*model.line(no), kioskSettings().CURRENT_LANGUAGE == 1);
+        frame->showLine(*model.line(no), m_order.words().english());
         frame->setEnabled(true);
         order().setStored(false);
         return;
@@ -321,7 +321,7 @@ void CartController::syncView()
     const ICartWindow::Parts p = w.cartParts();
     QWidget *area = p.lines;
     const TKioskSettings &k = kioskSettings();
-    const bool english = k.CURRENT_LANGUAGE == 1;
+    const bool english = m_order.words().english();
     const bool list = model.listMode;
     dropGoneFrames(m_frames, model);
     const auto &lines = model.lines();
@@ -395,7 +395,7 @@ void CartController::afterChange()
     if (!window())
         return;
     ICartWindow &w = *window();
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     const ICartWindow::Parts p = w.cartParts();
     p.count->setText(QString::number(m_totals.count));
     p.count->setProperty("Tag", m_totals.count);
@@ -456,7 +456,7 @@ bool CartController::GettakeoutStr()
     m_askingTakeout = true;
     const int r = runTakeout(dialog);
     m_askingTakeout = false;
-    const TLanguage &l = lang();
+    const TLanguage &l = m_order.words().tables();
     bool chosen = false;
     switch (r) {
     case 1:

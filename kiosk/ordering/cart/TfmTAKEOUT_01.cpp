@@ -58,7 +58,7 @@ TfmTAKEOUT_01::TfmTAKEOUT_01(QWidget *parent)
         key->setAccessibleName(QString::fromUtf8(name));
         key->hide();
         connect(key, &ClickLabel::clicked, this, [this, tag] {
-            if (!onLanguage || kioskSettings().CURRENT_LANGUAGE == tag)
+            if (!onLanguage || customerLanguage() == tag)
                 return;
             onLanguage(tag);
             drawShown();
@@ -85,9 +85,10 @@ void TfmTAKEOUT_01::drawShown()
 {
     showLanguageKeys();
     const TKioskSettings &k = kioskSettings();
-    const bool en = k.CURRENT_LANGUAGE == 1;
-    const QPixmap bg = loadPicture(QStringLiteral("image/") + k.STRING_LANGUAGE + QStringLiteral("TAKEOUT_01.jpg"),
-                                   QStringLiteral("TfmTAKEOUT_01"));
+    const bool en = Words::customer().english();
+    const QPixmap bg =
+        loadPicture(QStringLiteral("image/") + Words::customer().picturePrefix() + QStringLiteral("TAKEOUT_01.jpg"),
+                    QStringLiteral("TfmTAKEOUT_01"));
     Image1->setPicture(bg);
     if (!bg.isNull())
         Image1->resize(bg.size());

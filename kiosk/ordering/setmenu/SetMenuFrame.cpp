@@ -31,7 +31,7 @@ QString optionName(int g, int i, bool english)
 QString setMenuGuide(int n)
 {
     const TKioskSettings &k = kioskSettings();
-    if (k.CURRENT_LANGUAGE == 1) {
+    if (Words::customer().english()) {
         // the store's English guide texts, else our own
         if (n >= 1 && n < int(k.en_SetMenuString.size()) && !k.en_SetMenuString[size_t(n)].trimmed().isEmpty())
             return k.en_SetMenuString[size_t(n)];
@@ -158,7 +158,7 @@ void SetMenuFrame::AfterFormShow(int command)
 
 void SetMenuFrame::setBackground(const TSetPicture &korean, const TSetPicture &english)
 {
-    const QImage img = catalogue().picture(kioskSettings().STRING_LANGUAGE == QLatin1String("en_") ? english : korean);
+    const QImage img = catalogue().picture(Words::customer().english() ? english : korean);
     // without the picture the plain form stays usable
     if (img.isNull())
         Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));
@@ -168,7 +168,7 @@ void SetMenuFrame::setBackground(const TSetPicture &korean, const TSetPicture &e
 
 void SetMenuFrame::setBackgroundFile(const QString &name)
 {
-    const QPixmap p = loadPicture(QStringLiteral("image/") + kioskSettings().STRING_LANGUAGE + name, objectName());
+    const QPixmap p = loadPicture(QStringLiteral("image/") + Words::customer().picturePrefix() + name, objectName());
     if (p.isNull())
         Image1->setStyleSheet(QStringLiteral("background: #f4f1ea"));
     else
@@ -196,7 +196,7 @@ void SetMenuFrame::openHeader()
         if (!pic.isEmpty() && pictureExists(QStringLiteral("GMZ_image/") + pic))
             Image2->setPixmap(loadPicture(QStringLiteral("GMZ_image/") + pic, objectName()));
         const QString english = c.en_menuName[iSelMenuGroup][iSelMenuNo];
-        lStockName->setText(kioskSettings().CURRENT_LANGUAGE == 1 && !english.trimmed().isEmpty()
+        lStockName->setText(Words::customer().english() && !english.trimmed().isEmpty()
                                 ? english
                                 : c.menuName[iSelMenuGroup][iSelMenuNo]);
     }
@@ -303,7 +303,7 @@ void SetMenuFrame::buildTiles(int g, bool soldOutMarks, bool captionsTouch, cons
         return;
     const TCatalogue &c = catalogue();
     const TKioskSettings &k = kioskSettings();
-    const bool english = k.CURRENT_LANGUAGE == 1;
+    const bool english = Words::customer().english();
     const int margin = 18;
     int bottom = 0;
     for (int i = 1; i <= cat::kOptions; ++i) {
@@ -448,7 +448,7 @@ void SetMenuFrame::syncToppingLines(const setmenu::ToppingRules &r)
 TfrmMenuSet *SetMenuFrame::addToppingLine(int g, int i, bool fixed)
 {
     const TCatalogue &c = catalogue();
-    const QString name = optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1);
+    const QString name = optionName(g, i, Words::customer().english());
     TfrmMenuSet *line =
         addOptionLine(QStringLiteral("F_SET3"),
                       name + QStringLiteral(" ( ") + amountText(setmenu::optionAmount(c, g, i)) + QStringLiteral(" )"),

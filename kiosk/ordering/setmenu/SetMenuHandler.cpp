@@ -1,4 +1,5 @@
 #include "ordering/setmenu/SetMenuHandler.h"
+#include "core/settings/Language.h"
 
 #include "core/settings/KioskSettings.h"
 #include "core/runtime/Log.h"
@@ -47,7 +48,7 @@ ISetMenus::Answer SetMenuHandler::openSetDialog(int g, int i, int slot, int room
     if (roomLeft < 1)
         return a;
     const TSetMaster_Rec &m = c.SetMenuMaster[idx];
-    const bool english = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool english = Words::customer().english();
     TSetSel_Rec rec;
     int q = 1;
     int amount = 0;
@@ -153,7 +154,6 @@ void SetMenuHandler::ReSetSetMenu(CartLine &line)
     if (g < 1 || g > cat::kGroups || i < 1 || i > cat::kItems || line.Setm < 1 || line.Setm > cat::kSetSlots)
         return;
     const TSetSel_Rec &rec = line.composition;
-    line.setText =
-        rec.iSEQ[1] >= 1 ? compositionText(c, rec, line.qty, kioskSettings().CURRENT_LANGUAGE == 1) : QString();
+    line.setText = rec.iSEQ[1] >= 1 ? compositionText(c, rec, line.qty, Words::customer().english()) : QString();
     line.setAmount = rec.iSEQ[1] >= 1 ? compositionAmount(c, rec) : 0;
 }

@@ -96,14 +96,14 @@ void TfmSETMENU3_2_1::ShowMenuStep(int row)
         f.setPointSize(14);
         cap->setFont(f);
         const bool closed = soldOut(c, g, j, k.useJaegoClose);
-        QString text = optionName(g, j, k.CURRENT_LANGUAGE == 1);
+        QString text = optionName(g, j, Words::customer().english());
         if (c.SetMenuAmount[g][j] > 0)
             text += QLatin1Char('\n') + amountText(c.SetMenuAmount[g][j]);
         cap->setText(closed ? lang().sMSG_ARRAY[DSP_MSG_SOLDOUT_STRING] : text);
         setHintTag(cap, hint, j);
         // one stop for the keys and a screen reader: the picture, named by its caption (a
         // sold-out one with the option's own name too)
-        pic->setAccessibleName(closed ? optionName(g, j, k.CURRENT_LANGUAGE == 1) + QStringLiteral(", ")
+        pic->setAccessibleName(closed ? optionName(g, j, Words::customer().english()) + QStringLiteral(", ")
                                             + cap->text().simplified()
                                       : cap->text().simplified());
         cap->setProperty("accessSkip", true);
@@ -146,8 +146,8 @@ void TfmSETMENU3_2_1::menuGroupClick(int row, int j)
     const TCatalogue &c = catalogue();
     TfrmMenuSet *line = optionLine(hint);
     if (!line)
-        line = addOptionLine(hint, optionName(g, j, kioskSettings().CURRENT_LANGUAGE == 1), j, g, 0, true);
-    line->lMenuName->setText(optionName(g, j, kioskSettings().CURRENT_LANGUAGE == 1));
+        line = addOptionLine(hint, optionName(g, j, Words::customer().english()), j, g, 0, true);
+    line->lMenuName->setText(optionName(g, j, Words::customer().english()));
     line->setProperty("Tag", j);
     line->iAmount = optionAmount(c, g, j);
     if (rules->iStep != before)

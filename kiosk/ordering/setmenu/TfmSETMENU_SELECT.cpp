@@ -166,8 +166,8 @@ void TfmSETMENU_SEL_N::menuClick(int i)
     if (!takeStepChoice(rules.get(), i, g))
         return;
     const TCatalogue &c = catalogue();
-    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), optionName(g, i, kioskSettings().CURRENT_LANGUAGE == 1),
-                                      i, g, optionAmount(c, g, i), true);
+    TfrmMenuSet *line = addOptionLine(QStringLiteral("F_SET1"), optionName(g, i, Words::customer().english()), i, g,
+                                      optionAmount(c, g, i), true);
     GetTotal();
     if (rules->complete())
         lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_SETMENU_ORDER]);

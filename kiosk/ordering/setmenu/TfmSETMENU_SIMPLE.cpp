@@ -150,7 +150,7 @@ void TfmSETMENU_SIMPLE::ShowMenu2(int row, int pg)
         name->setGeometry(left + 5, labelTop, 130, nameH);
         name->setAlignment(Qt::AlignCenter);
         name->setWordWrap(true);
-        name->setText(optionName(g, item, k.CURRENT_LANGUAGE == 1));
+        name->setText(optionName(g, item, Words::customer().english()));
         QFont f(k.sMenuNameFont);
         // The name keeps one line: 16 points where the key has no picture (12 under one), a long
         // name ("Scorched Rice Soup") smaller until it fits its line.

@@ -29,7 +29,7 @@ ClickLabel *background(QWidget *parent, const QString &picture, const QString &w
     auto *l = new ClickLabel(parent);
     l->setObjectName(QStringLiteral("Image1"));
     l->setGeometry(0, 0, 587, 619);
-    l->setPicture(loadPicture(picture, who));
+    l->setPicture(loadPicture(picture, who, windowLanguage(parent)));
     return l;
 }
 
@@ -48,6 +48,11 @@ constexpr KeyDef kKeys[] = {{"Image4", 1, "", "1"},     {"Image5", 2, "", "2"}, 
 
 } // namespace
 
+Words TfmCASH_02_1::words() const
+{
+    return Words(windowLanguage(parentWidget()));
+}
+
 TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
     : QDialog(owner, Qt::FramelessWindowHint | Qt::Dialog)
     , m_sound(sound)
@@ -63,7 +68,7 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
     lGuide->setGeometry(30, 4, 527, 38);
     lGuide->setAlignment(Qt::AlignCenter);
     lGuide->setStyleSheet(QStringLiteral("QLabel#lGuide{color:#1f3f6f; font-size:20px; font-weight:bold;}"));
-    lGuide->setText(shownWord("번호를 누른 뒤 확인을 누르세요", "Type the number, then press OK"));
+    lGuide->setText(words().word("번호를 누른 뒤 확인을 누르세요", "Type the number, then press OK"));
     lMSG = new QLabel(this);
     lMSG->setObjectName(QStringLiteral("lMSG"));
     lMSG->setGeometry(30, 44, 527, 58);
@@ -84,28 +89,29 @@ TfmCASH_02_1::TfmCASH_02_1(QWidget *owner, SoundPlayer *sound)
         const int tag = k.tag;
         const QString hint = QString::fromLatin1(k.hint);
         if (hint == QLatin1String("BACK"))
-            key->setAccessibleName(shownWord("한 자 지우기", "Delete one digit"));
+            key->setAccessibleName(words().word("한 자 지우기", "Delete one digit"));
         else if (hint == QLatin1String("CLEAR"))
-            key->setAccessibleName(shownWord("모두 지우기", "Clear"));
+            key->setAccessibleName(words().word("모두 지우기", "Clear"));
         connect(key, &ClickLabel::clicked, this, [this, tag, hint] { KeyClick(tag, hint); });
         keys << key;
     }
-    Image3 = button(this, "Image3", {78, 520, 210, 75}, shownWord("확인", "OK"), QStringLiteral("#2e8b57"));
-    Image2 = button(this, "Image2", {300, 520, 210, 75}, shownWord("취소", "Cancel"), QStringLiteral("#c00000"));
+    Image3 = button(this, "Image3", {78, 520, 210, 75}, words().word("확인", "OK"), QStringLiteral("#2e8b57"));
+    Image2 = button(this, "Image2", {300, 520, 210, 75}, words().word("취소", "Cancel"), QStringLiteral("#c00000"));
     connect(Image3, &ClickLabel::clicked, this, [this] { done(1); });
     connect(Image2, &ClickLabel::clicked, this, [this] { done(2); });
 }
 
-QString TfmCASH_02_1::guideFor(const QString &kind)
+QString TfmCASH_02_1::guideFor(const QString &kind) const
 {
     return kind == QLatin1String("1")
-               ? shownWord("사업자등록번호를 누른 뒤 확인을 누르세요", "Type the business number, then press OK")
-               : shownWord("휴대폰 번호를 누른 뒤 확인을 누르세요", "Type your phone number, then press OK");
+               ? words().word("사업자등록번호를 누른 뒤 확인을 누르세요", "Type the business number, then press OK")
+               : words().word("휴대폰 번호를 누른 뒤 확인을 누르세요", "Type your phone number, then press OK");
 }
 
-QString TfmCASH_02_1::identityAgainGuide()
+QString TfmCASH_02_1::identityAgainGuide() const
 {
-    return shownWord("고객의 식별번호를 누르세요 (비우면 승인된 번호)", "Type the customer's ID (empty: as approved)");
+    return words().word("고객의 식별번호를 누르세요 (비우면 승인된 번호)",
+                        "Type the customer's ID (empty: as approved)");
 }
 
 QString TfmCASH_02_1::number() const
@@ -145,9 +151,11 @@ TfmCASH_02::TfmCASH_02(OrderInProgress &order, QWidget *owner, SoundPlayer *soun
     setFixedSize(587, 619);
     setStyleSheet(QStringLiteral("QDialog#fmCASH_02{background:white;}"));
     Image1 = background(this, QStringLiteral("image/KIOSK_CH02.jpg"), QStringLiteral("TfmCASH_02"));
-    Image2 = button(this, "Image2", {60, 150, 467, 120}, shownWord("소득공제", "Personal"), QStringLiteral("#1f5fa8"));
-    Image3 = button(this, "Image3", {60, 300, 467, 120}, shownWord("지출증빙", "Business"), QStringLiteral("#1f5fa8"));
-    Image4 = button(this, "Image4", {193, 480, 200, 80}, shownWord("취소", "Cancel"), QStringLiteral("#c00000"));
+    Image2 =
+        button(this, "Image2", {60, 150, 467, 120}, words().word("소득공제", "Personal"), QStringLiteral("#1f5fa8"));
+    Image3 =
+        button(this, "Image3", {60, 300, 467, 120}, words().word("지출증빙", "Business"), QStringLiteral("#1f5fa8"));
+    Image4 = button(this, "Image4", {193, 480, 200, 80}, words().word("취소", "Cancel"), QStringLiteral("#c00000"));
     connect(Image2, &ClickLabel::clicked, this, [this] {
         if (CashRProc(QStringLiteral("0")))
             done(1);
@@ -201,7 +209,7 @@ bool TfmCASH_02::CashRProc(const QString &kind)
     QString id;
     {
         TfmCASH_02_1 pad(this, m_sound);
-        pad.lGuide->setText(TfmCASH_02_1::guideFor(kind));
+        pad.lGuide->setText(pad.guideFor(kind));
         if (pad.exec() != 1)
             return false;
         id = pad.number();

@@ -20,6 +20,8 @@ class TfmCASH_02_1 : public QDialog
 public:
     static constexpr int kMaxDigits = 30;
     explicit TfmCASH_02_1(QWidget *owner = nullptr, SoundPlayer *sound = nullptr);
+    // The words of the window it stands over.
+    Words words() const;
 
     ClickLabel *Image1 = nullptr; // background: a touch confirms
     QLabel *lGuide = nullptr;     // what to type (the caller may say it more exactly)
@@ -31,9 +33,9 @@ public:
 
     QString number() const;
     // What to type for the kind of cash receipt: "0" a person's, "1" a business's.
-    static QString guideFor(const QString &kind);
+    QString guideFor(const QString &kind) const;
     // What staff type when cancelling a cash receipt: the customer's identity number again.
-    static QString identityAgainGuide();
+    QString identityAgainGuide() const;
     // A key: its tag, or its hint "BACK" / "CLEAR".
     void KeyClick(int tag, const QString &hint);
 
@@ -80,4 +82,6 @@ private:
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
+    // The words of its order's language: the customer's, or the store's for staff's own orders.
+    Words words() const { return m_order.words(); }
 };

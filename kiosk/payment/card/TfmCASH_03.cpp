@@ -47,7 +47,7 @@ TfmCASH_03::TfmCASH_03(OrderInProgress &order, QWidget *owner, SoundPlayer *soun
     lMSG->setWordWrap(true);
     lMSG->setStyleSheet(QStringLiteral("QLabel#lMSG{color:#003399; font-size:28px;}"));
     Image2 = touchLabel(this, "Image2", {193, 500, 200, 80});
-    Image2->setText(shownWord("취소", "Cancel"));
+    Image2->setText(words().word("취소", "Cancel"));
     Image2->setStyleSheet(QStringLiteral(
         "QLabel#Image2{background:#c00000; color:white; font-size:34px; font-weight:bold; border-radius:12px;}"));
     connect(Image2, &ClickLabel::clicked, this, &TfmCASH_03::Image2Click);
@@ -91,7 +91,8 @@ void TfmCASH_03::showEvent(QShowEvent *e)
 
 void TfmCASH_03::FormShow()
 {
-    Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CH03_1.jpg"), QStringLiteral("TfmCASH_03")));
+    Image1->setPicture(
+        loadPicture(QStringLiteral("image/KIOSK_CH03_1.jpg"), QStringLiteral("TfmCASH_03"), words().language()));
     const bool none = sID.isEmpty();
     m_movie = new QMovie(
         Paths::findFile(none ? QStringLiteral("image/KIOSK_CH03_1_1.gif") : QStringLiteral("image/KIOSK_CH03_1_2.gif")),
@@ -99,7 +100,7 @@ void TfmCASH_03::FormShow()
     Image4->setMovie(m_movie);
     m_movie->start();
     if (none) {
-        lMSG->setText(lang().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_CASH_RECEIPT_ID]);
+        lMSG->setText(words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_ENTER_CASH_RECEIPT_ID]);
         play(Voice::ReadingCard);
     }
 }

@@ -114,7 +114,7 @@ TfmCREDIT_01::TfmCREDIT_01(OrderInProgress &order, QWidget *owner, SoundPlayer *
         auto *key = new ClickLabel(this);
         key->setObjectName(QLatin1String(k.name));
         key->setGeometry(pad.x() + 10 + (i % 5) * 202, pad.y() + 10 + (i / 5) * 160, 190, 145);
-        key->setText(k.months == 0 ? shownWord(k.text, "Lump sum") : QString::fromUtf8(k.text));
+        key->setText(k.months == 0 ? words().word(k.text, "Lump sum") : QString::fromUtf8(k.text));
         key->setAlignment(Qt::AlignCenter);
         // a longer word ("Lump sum") gets a smaller size until it fits its key
         QFont face = key->font();
@@ -174,7 +174,7 @@ TfmCREDIT_01::TfmCREDIT_01(OrderInProgress &order, QWidget *owner, SoundPlayer *
     Image2 = new ClickLabel(this);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setGeometry(creditPlace("Image2"));
-    Image2->setText(shownWord("취소", "Cancel"));
+    Image2->setText(words().word("취소", "Cancel"));
     Image2->setProperty("accessBack", true); // by keys, the screen returned to is named
     Image2->setAlignment(Qt::AlignCenter);
     Image2->setStyleSheet(QStringLiteral(
@@ -211,7 +211,7 @@ const VanDialogRules &TfmCREDIT_01::rules() const
 
 QString TfmCREDIT_01::common(int n) const
 {
-    return lang().sMSG_ARRAY_COMMON[size_t(n)];
+    return words().tables().sMSG_ARRAY_COMMON[size_t(n)];
 }
 
 void TfmCREDIT_01::play(int prompt)
@@ -246,7 +246,7 @@ void TfmCREDIT_01::FormShow()
     LV->setHeaderLabels({common(DSP_MSG_COMMON_ITEM_NAME), QStringLiteral("OPTION"), common(DSP_MSG_COMMON_QTY),
                          common(DSP_MSG_COMMON_AMOUNT)});
     m_coverWords = common(DSP_MSG_COMMON_INSERT_CARD).isEmpty()
-                       ? shownWord("카드를 넣어주세요.", "Please insert your card.")
+                       ? words().word("카드를 넣어주세요.", "Please insert your card.")
                        : common(DSP_MSG_COMMON_INSERT_CARD);
     Shape1->setText(m_coverWords);
     lACCEPT_label->setText(common(DSP_MSG_COMMON_PAY_AMOUNT));
@@ -254,7 +254,8 @@ void TfmCREDIT_01::FormShow()
     // the amount is said in one breath with its caption
     lTOTAL->setProperty("accessCaption", lACCEPT_label->text());
     lACCEPT_label->setProperty("accessMute", true);
-    Image1->setPicture(loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01")));
+    Image1->setPicture(
+        loadPicture(QStringLiteral("image/KIOSK_CR03.jpg"), QStringLiteral("TfmCREDIT_01"), words().language()));
     const bool agentSpeaks = rules().agentSpeaks;
     const QString waiting = common(Tag == 2 ? 117 : 148);
 
@@ -270,7 +271,7 @@ void TfmCREDIT_01::FormShow()
     if (iPAY_AMT <= 50000) {
         Shape1->show();
         lPROC->setProperty("Hint", QStringLiteral("0|"));
-        lPROC->setText(shownWord("할부:일시불", "Months: lump sum"));
+        lPROC->setText(words().word("할부:일시불", "Months: lump sum"));
         if (bVorla) {
             // the mobile payment needs no months and no signature for this amount
             QTimer::singleShot(0, this, [this] { done(1); });
@@ -291,7 +292,7 @@ void TfmCREDIT_01::Image4Click(int months, const QString &keyText)
     if (Shape1->isVisible() || m_started)
         return;
     lPROC->setProperty("Hint", QString::number(months) + QLatin1Char('|'));
-    lPROC->setText(shownWord("할부:", "Months: ") + keyText);
+    lPROC->setText(words().word("할부:", "Months: ") + keyText);
     Shape1->show();
     if (bVorla) {
         openSignPad();
@@ -377,12 +378,12 @@ QString TfmCREDIT_01::customerWords(const QString &message) const
     if (m == kChargePending)
         return paymentoutcome::waitsForStaff();
     if (m == kOtherAmountReversed)
-        return shownWord(kOtherAmountReversed, "The approved amount differed from the amount due, so the approval "
-                                               "was cancelled. Please pay again.");
+        return words().word(kOtherAmountReversed, "The approved amount differed from the amount due, so the approval "
+                                                  "was cancelled. Please pay again.");
     if (m == kNotAsked)
-        return shownWord(kNotAsked, "The payment request could not be recorded. Please ask the staff.");
+        return words().word(kNotAsked, "The payment request could not be recorded. Please ask the staff.");
     if (m == kModuleLoadFailed)
-        return shownWord(kModuleLoadFailed, "The card reader could not be started. Please ask the staff.");
+        return words().word(kModuleLoadFailed, "The card reader could not be started. Please ask the staff.");
     return message;
 }
 
@@ -399,7 +400,7 @@ void TfmCREDIT_01::showEnd(const QString &cover, const QString &line, bool maySt
     Shape1->raise();
     SetMSG(line, false);
     if (mayStand)
-        Image2->setText(shownWord("돌아가기", "Back"));
+        Image2->setText(words().word("돌아가기", "Back"));
     Image2->raise();
 }
 
@@ -458,7 +459,7 @@ void TfmCREDIT_01::finishSale(const VanRunResult &r)
         done(2);
         return;
     } else if (r.state != VanRunState::NoNetwork) {
-        showEnd(shownWord("결제가 승인되지 않았습니다.", "The payment was not approved."), customerWords(r.message),
+        showEnd(words().word("결제가 승인되지 않았습니다.", "The payment was not approved."), customerWords(r.message),
                 false);
     }
     // a cancel pressed during the call takes effect now that the call is over

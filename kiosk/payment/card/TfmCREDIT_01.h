@@ -106,4 +106,6 @@ private:
 
 private:
     OrderInProgress &m_order; // the order in progress, handed by its owner
+    // The words of its order's language: the customer's, or the store's for staff's own orders.
+    Words words() const { return m_order.words(); }
 };

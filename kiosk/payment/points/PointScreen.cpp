@@ -57,7 +57,7 @@ QLabel *label(QWidget *parent, const QString &name, int x, int y, int w, int h, 
 
 static QString pictureFile(const QString &file)
 {
-    return Paths::programFile(QStringLiteral("image/") + kioskSettings().STRING_LANGUAGE + file);
+    return Paths::programFile(QStringLiteral("image/") + Words::customer().picturePrefix() + file);
 }
 
 bool loadPicture(QLabel *label, const QString &file)
@@ -122,7 +122,7 @@ QString figure(const QString &shown)
 QString pointsWords(PointsLine line, const QString &points, const QString &balance)
 {
     const bool used = line == PointsLine::Used;
-    if (kioskSettings().CURRENT_LANGUAGE == 1)
+    if (Words::customer().english())
         return QStringLiteral("%1: %2 points. Balance: %3 points.")
             .arg(used ? QStringLiteral("Points used") : QStringLiteral("Points saved"), figure(points),
                  figure(balance));

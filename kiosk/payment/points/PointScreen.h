@@ -16,7 +16,7 @@ void setUpForm(QDialog *form, const QString &objectName);
 QPushButton *key(QWidget *parent, const QString &name, const QString &caption, int x, int y, int w, int h, int px = 34);
 QLabel *label(QWidget *parent, const QString &name, int x, int y, int w, int h, int px = 30,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-// Loads image/<STRING_LANGUAGE><file> into the label; false (label left as it is) when missing.
+// Loads image/<the customer's picture prefix><file> into the label; false (label left as it is) when missing.
 bool loadPicture(QLabel *label, const QString &file);
 // The same picture as a key's face; the caption stays when the picture is missing.
 bool loadKeyPicture(QPushButton *key, const QString &file);

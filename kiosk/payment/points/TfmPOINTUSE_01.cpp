@@ -240,7 +240,7 @@ void TfmPOINTUSE_01::FormShow()
     if (word.isEmpty())
         word = stampMode() ? shownWord("스탬프", "Stamps") : shownWord("포인트", "Points");
     // Two amounts under one word: each says which it is.
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = Words::customer().english();
     showFitted(lTitle02_1, en ? word + QStringLiteral(" held") : QStringLiteral("보유 ") + word, 26, 16);
     showFitted(lTitle02_2, en ? word + QStringLiteral(" to use") : QStringLiteral("사용할 ") + word, 26, 16);
     showFitted(lOrderCaption, shownWord("주문금액", "Order total"), 24, 16);

@@ -230,7 +230,7 @@ void TfmPAYMENT_PREPHIS_01::tellOnLine(const QString &text)
 // is approved the same as paid.
 void TfmPAYMENT_PREPHIS_01::showOrder(bool paid)
 {
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = Words::customer().english();
     const QString amount = QLocale(QLocale::English).toString(m_order.record().ACCEPT_AMT);
     const QString meals = en ? QStringLiteral("%1 meal%2").arg(iQTY).arg(QLatin1String(iQTY == 1 ? "" : "s"))
                              : QStringLiteral("식권 %1매").arg(iQTY);

@@ -1,4 +1,5 @@
 #include "core/runtime/Cp949.h"
+#include "core/settings/Language.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/Settings.h"
 #include "support/TempDir.h"
@@ -36,7 +37,7 @@ TEST_F(KioskIniFixture, DefaultsWithoutTheFile)
     EXPECT_EQ(k.useWaitDisplayType, 0);
     EXPECT_EQ(k.CUT_STRING, QStringLiteral("\x1bi\n"));
     EXPECT_FALSE(k.MULTI_LANGUAGE);
-    EXPECT_TRUE(k.STRING_LANGUAGE.isEmpty());
+    EXPECT_TRUE(Words::customer().picturePrefix().isEmpty());
 }
 
 TEST_F(KioskIniFixture, IdlePictureFolderIsTheDefaultWhenTheGuidePictureExists)
@@ -124,8 +125,8 @@ TEST_F(KioskIniFixture, LanguageFlags)
         GetiniInfo();
         const TKioskSettings &k = kioskSettings();
         EXPECT_EQ(k.MULTI_LANGUAGE, c.multi) << c.kor << c.eng << c.def;
-        EXPECT_EQ(k.CURRENT_LANGUAGE, c.current);
-        EXPECT_EQ(k.STRING_LANGUAGE, QLatin1String(c.prefix));
+        EXPECT_EQ(customerLanguage(), c.current);
+        EXPECT_EQ(Words::customer().picturePrefix(), QLatin1String(c.prefix));
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(LanguageFixture, TablesAndWordsComeFromTheFileOfTheLanguage)
         SCOPED_TRACE(c.language * 10 + c.ticket);
         resetLanguage();
         LoadLanguage(c.language, c.ticket);
-        const TLanguage &l = lang();
+        const TLanguage &l = languageTables(c.language);
         const QString tag = QString::fromUtf8(c.tag);
         EXPECT_EQ(l.sMSG_ARRAY[1], QString::fromUtf8(c.first));
         EXPECT_EQ(l.sMSG_ARRAY[100], c.ticket ? QString() : tag + QStringLiteral(" food 100"));
@@ -97,13 +97,14 @@ TEST_F(LanguageFixture, ReloadReadsTheCurrentLanguageOnlyWhenItDiffersFromTheDef
     pg.write("KIOSK.ini", cp949::encode(QStringLiteral("[언어설정]\r\nuseENGLISH=1\r\n")));
     GetiniInfo();
     EXPECT_EQ(lang().sMSG_ARRAY[1], QStringLiteral("한 food 1"));
-    kioskSettings().CURRENT_LANGUAGE = 1;
-    ReloadCurrentLanguage();
-    EXPECT_EQ(lang().sMSG_ARRAY[1], QStringLiteral("en food 1"));
-    // Back in the default language the tables are left for the caller to reload.
-    kioskSettings().CURRENT_LANGUAGE = 0;
-    ReloadCurrentLanguage();
-    EXPECT_EQ(lang().sMSG_ARRAY[1], QStringLiteral("en food 1"));
+    EXPECT_TRUE(languageTables(1).sMSG_ARRAY[1].isEmpty());
+    ReloadCurrentLanguage(1);
+    EXPECT_EQ(languageTables(1).sMSG_ARRAY[1], QStringLiteral("en food 1"));
+    // The default language's tables are the ones read at start-up: no second read.
+    pg.write("KOREAN.ini", languageFile(QStringLiteral("new")));
+    ReloadCurrentLanguage(0);
+    EXPECT_EQ(languageTables(0).sMSG_ARRAY[1], QStringLiteral("한 food 1"));
+    EXPECT_EQ(languageTables(1).sMSG_ARRAY[1], QStringLiteral("en food 1"));
 }
 
 // Every text that a screen or printout takes by number is present in both demo files.

@@ -1,4 +1,5 @@
 #include "core/runtime/Clock.h"
+#include "support/TestCustomer.h"
 #include "core/runtime/Cp949.h"
 #include "core/runtime/Log.h"
 #include "core/text/Message.h"
@@ -341,7 +342,7 @@ TEST(TfmMessage, TheKeysSayTheirWordsInTheLanguageOnView)
             }
         }
         resetSettings();
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        testCustomer().choose(c.language);
         for (int style : {1, 2}) {
             TfmMessage dialog;
             dialog.setTag(style);

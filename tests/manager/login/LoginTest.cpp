@@ -1,4 +1,5 @@
 #include "support/Finger.h"
+#include "core/settings/KioskSettings.h"
 #include "support/Visibility.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -253,7 +254,7 @@ TEST_F(LoginDialog, TheKeysSpeakTheLanguageOnView)
 {
     for (const int language : {0, 1}) {
         SCOPED_TRACE(language);
-        kioskSettings().CURRENT_LANGUAGE = language;
+        kioskSettings().DEFAULT_LANGUAGE = language;
         TfmLOGIN d(nullptr, db.db());
         d.show();
         ASSERT_TRUE(waitExposed(&d));
@@ -262,7 +263,7 @@ TEST_F(LoginDialog, TheKeysSpeakTheLanguageOnView)
         EXPECT_TRUE(seen.contains(d.BitBtn2->text()));
         EXPECT_TRUE(seen.contains(d.SpeedButton[12]->text()));
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    kioskSettings().DEFAULT_LANGUAGE = 0;
 }
 
 TEST_F(LoginDialog, RefusalsKeepTheDialogAndTheTypedTexts)

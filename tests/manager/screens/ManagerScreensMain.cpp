@@ -357,8 +357,7 @@ int main(int argc, char **argv)
 
     TKioskSettings &k = kioskSettings();
     for (int language : {0, 1}) {
-        k.CURRENT_LANGUAGE = language;
-        k.STRING_LANGUAGE = language == 1 ? QStringLiteral("en_") : QString();
+        kioskSettings().DEFAULT_LANGUAGE = language;
         LoadLanguage(language, k.TICKET_OPTION);
         managerScreens(language == 1 ? QStringLiteral("-en") : QString());
     }

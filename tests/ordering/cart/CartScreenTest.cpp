@@ -1,4 +1,5 @@
 #include "FramePeer.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/Pty.h"
 #include "support/WaitUntil.h"
@@ -371,7 +372,7 @@ TEST_F(CartScreenTest, RefusedTouchesChangeNothing)
     EXPECT_TRUE(w->Timer1.isActive()); // blinking
 
     // an English-speaking customer reads the refusal in English
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    order.language().choose(1);
     touch(2);
     EXPECT_EQ(cart->model.lines().size(), 1u);
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("This item cannot be ordered together with the items already chosen."));
@@ -400,7 +401,7 @@ TEST_F(CartScreenTest, ASeatNumberTheKeypadRefusesIsSaidOnItsLine)
     open();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        kioskSettings().CURRENT_LANGUAGE = c.language;
+        order.language().choose(c.language);
         LoadLanguage(c.language, 0);
         w->FormClear();
         bool refused = false, closed = false;
@@ -432,7 +433,7 @@ TEST_F(CartScreenTest, ASeatNumberTheKeypadRefusesIsSaidOnItsLine)
         EXPECT_EQ(cart->model.lines().size(), 1u);
     }
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    order.language().choose(0);
 }
 
 // The receipt printer's trouble at the idle entry is read on the message line in the language on
@@ -446,7 +447,7 @@ TEST_F(CartScreenTest, ReceiptPrinterTroubleAtTheIdleEntryIsOnTheMessageLine)
     open();
     for (const auto &[language, words] : {std::pair{0, "영수증용지없음 관리자에 문의해주세요"},
                                           std::pair{1, "The receipt paper has run out. Please ask the staff."}}) {
-        kioskSettings().CURRENT_LANGUAGE = language;
+        order.language().choose(language);
         w->Timer2Timer();
         EXPECT_EQ(w->lMSG->text(), QString::fromUtf8(words)) << language;
         EXPECT_TRUE(customerSees(w->lMSG, 0)) << language;
@@ -809,13 +810,13 @@ TEST(TableDialog, TheClearKeySpeaksTheLanguageOnView)
 {
     TestProgramFolder folder;
     for (const int language : {0, 1}) {
-        kioskSettings().CURRENT_LANGUAGE = language;
+        testCustomer().choose(language);
         TfmSelTable d;
         EXPECT_TRUE(inLanguageOnView({d.keyWithHint("CLEAR")->text(), d.keyWithHint("<")->text()}, language == 1))
             << d.keyWithHint("CLEAR")->text().toStdString();
         EXPECT_FALSE(d.keyWithHint("CLEAR")->text().isEmpty());
     }
-    kioskSettings().CURRENT_LANGUAGE = 0;
+    testCustomer().choose(0);
 }
 
 TEST(TableDialog, KeysTypeIntoTheEntryAndOkChecksTheRange)

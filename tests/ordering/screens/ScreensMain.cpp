@@ -2,6 +2,7 @@
 // would meet them: the program starts as the kiosk does, touches tiles and buttons, and grabs
 // each screen and dialog. Usage: kiosk-screens <output folder> (KIOSK_PG_PATH = the store).
 #include "core/widgets/ScreenServices.h"
+#include "core/settings/Language.h"
 #include "app/Startup.h"
 #include "app/StartupServices.h"
 #include "core/store/DataModule.h"
@@ -94,7 +95,7 @@ QList<std::pair<QString, int>> cartLines()
 {
     QList<std::pair<QString, int>> lines;
     const TCatalogue &c = catalogue();
-    const bool en = kioskSettings().CURRENT_LANGUAGE == 1;
+    const bool en = customerLanguage() == 1;
     for (int i = 1; i <= cat::kItems && lines.size() < 4; ++i)
         if (!c.menuName[1][i].isEmpty())
             lines.append({en && !c.en_menuName[1][i].isEmpty() ? c.en_menuName[1][i] : c.menuName[1][i],

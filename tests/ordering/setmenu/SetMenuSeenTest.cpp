@@ -1,4 +1,5 @@
 #include "SetMenuFixture.h"
+#include "support/TestCustomer.h"
 #include "support/Finger.h"
 #include "support/WaitUntil.h"
 
@@ -414,7 +415,7 @@ TEST_P(DemoSetDialogs, EveryDialogSurvivesTouchesOnEveryControl)
 // dialog's tiles: each on its one line, at a readable size ("Scorched Rice Soup" was cut).
 TEST_P(DemoSetDialogs, SimpleTileNamesFitTheirLineInEnglish)
 {
-    kioskSettings().CURRENT_LANGUAGE = 1;
+    testCustomer().choose(1);
     SetMenuHandler handler;
     int names = 0;
     handler.runDialog = [&](SetMenuFrame &d) {

@@ -4,6 +4,7 @@
 // payment screen, also with the store away.
 // Usage: kiosk-preorder-screens <output folder> (KIOSK_PG_PATH = the store).
 #include "core/widgets/ScreenServices.h"
+#include "support/TestCustomer.h"
 #include "app/Startup.h"
 #include "core/store/DataModule.h"
 #include "core/settings/KioskSettings.h"
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
         dm.DBAfterDisconnect();
         dm.tDB.stop(); // no reconnection between the pictures
         for (int language : {0, 1}) {
-            kioskSettings().CURRENT_LANGUAGE = language;
+            testCustomer().choose(language);
             const QString name =
                 QStringLiteral("16-preorder-payment-store-away") + (language ? QStringLiteral("-en") : QString());
             click(pay.imCREDIT);
@@ -170,7 +171,7 @@ int main(int argc, char **argv)
             checkWords(pay.lMSG, name, TDM::storePausedText());
             shot(&pay, name);
         }
-        kioskSettings().CURRENT_LANGUAGE = 0;
+        testCustomer().choose(0);
         dm.DBAfterConnect();
     }
 
