@@ -122,7 +122,9 @@ void paymentScreens(const QString &suffix)
     int total = 0;
     for (const auto &l : lines)
         total += l.second;
+    // the customer's order, in the language the customer chose, as the checkout hands it on
     OrderInProgress order;
+    order.language().choose(customerLanguage());
     TORDER_REC_AMT &rec = order.record();
     rec.PAY_AMT = total;
     rec.ACCEPT_AMT = total;
