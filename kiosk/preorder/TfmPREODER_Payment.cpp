@@ -320,6 +320,8 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
         if (imBack)
             imBack->hide();
     });
+    if (!m_s.heldCash)
+        m_s.heldCash = std::make_shared<HeldCashCalls>();
 }
 
 PreorderPayouts::PreorderPayouts() = default;
@@ -902,6 +904,9 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (why != cashkey::Refusal::NoMachine)
         BtnFill(imCASH, 1, false);
     if (why) {
+        // the machine takes no notes until staff settle its pay-out (the card pays meanwhile)
+        if (*why == cashkey::Refusal::MachineHeld)
+            m_s.heldCash->call(db(), settings().CurPosNO, m_s.staffCall);
         SetMSG(cashkey::text(*why), cashkey::row(*why).blinks);
         return;
     }

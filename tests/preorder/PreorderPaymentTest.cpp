@@ -232,6 +232,7 @@ public:
         s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
         s.saleRetryClock = &retryClock;
         s.payouts = payouts;
+        s.heldCash = heldCash;
         s.staffCall = [this](const QString &reason) {
             staffCalls << reason;
             return true;
@@ -300,6 +301,8 @@ public:
     std::unique_ptr<TfmPREODER_Payment> screen;
     // What staff's screens keep of a closed screen's pay-out still awaiting the machine.
     std::shared_ptr<PreorderPayouts> payouts = std::make_shared<PreorderPayouts>();
+    // The kiosk's staff calls about pay-out records that hold the cash machine.
+    std::shared_ptr<HeldCashCalls> heldCash = std::make_shared<HeldCashCalls>();
     int dispenseLimitMs = kFarLimitMs;  // the machine answers unless a test says otherwise
     WaitClock *dispenseClock = nullptr; // the pay-out's wait clock, the real one unless set
     QList<int> voices;
@@ -1085,6 +1088,45 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
         EXPECT_LE(dialogs->cardRequests, 1);
         dialogs->cardRequests = 0;
         screen.reset();
+    }
+}
+
+// A pay-out of the cash machine whose outcome nobody knows holds it: the cash key says cash is
+// not available each time it is touched, and a record left open (not yet with staff, whose move
+// to staff sent its own alarm) calls staff once, also across a screen closed and opened again.
+TEST_F(PreorderPaymentTest, AHeldCashMachineCallsStaffOnceAboutARecordLeftOpen)
+{
+    const struct
+    {
+        const char *state;
+        QStringList calls;
+    } cases[] = {
+        {"OPEN", {QStringLiteral("현금 지급기록 확인필요 2000원")}},
+        {"STAFF", {}},
+    };
+    kioskSettings().useCASH_MACHINE = true;
+    storeThree();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        staffCalls.clear();
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        ASSERT_TRUE(tdb.exec(
+            QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, "
+                           "RESULT, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, "
+                           "'purpose=change', ?, 'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')"),
+            {QString::fromLatin1(c.state)}));
+        for (int opening = 1; opening <= 2; ++opening) {
+            TfmPREODER_Payment &w = open();
+            select(3);
+            for (int touch = 1; touch <= 2; ++touch) {
+                ASSERT_TRUE(fingerTouchWhenFree(w.imCASH));
+                EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문5]"));
+            }
+            EXPECT_TRUE(waitUntil([&] { return customerSees(w.lMSG); }));
+            screen.reset();
+        }
+        EXPECT_TRUE(dialogs->calls.isEmpty()) << dialogs->calls.join(' ').toStdString();
+        EXPECT_EQ(staffCalls, c.calls);
     }
 }
 
