@@ -167,6 +167,7 @@ void TManagerScreens::openPreorderPayment(QWidget *parent)
         return sendCautionTicket(CheckoutDevices{cash, nullptr, kitNet, m_printer}, reason, true); // staff's screen
     };
     s.payouts = preorderPayouts;
+    s.heldCash = heldCashCalls;
     TfmPREODER_Payment screen(order, s, parent);
     screen.exec();
 }

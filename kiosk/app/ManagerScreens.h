@@ -61,6 +61,8 @@ public:
     std::function<void(int)> playVoice;
     // Pay-outs of closed pre-order payment screens still awaiting the cash machine.
     std::shared_ptr<PreorderPayouts> preorderPayouts = std::make_shared<PreorderPayouts>();
+    // The staff calls about pay-out records that hold the cash machine (the checkout's).
+    std::shared_ptr<HeldCashCalls> heldCashCalls;
     // The sale of an order whose payment staff settle, and its papers on staff's word.
     StaffSaleHooks staffSale;
 

@@ -160,6 +160,7 @@ MainServices kioskMainServices(TKioskStartup &startup)
     d.serial = startup.serial.get();
     d.sound = startup.sound.get();
     auto checkout = std::make_shared<TKioskCheckout>(d, cart, order);
+    screens->heldCashCalls = checkout->heldCashCalls();
     {
         std::weak_ptr<TKioskCheckout> co = checkout;
         screens->staffSale.sell = [co] {

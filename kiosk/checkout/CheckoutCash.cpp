@@ -179,16 +179,12 @@ void CashCheckout::click(QObject *sender)
     const int recv = rec.RECV_AMT > 0 && rec.RECV_AMT < rec.ACCEPT_AMT ? rec.RECV_AMT : 0;
     // What the cash dialog told its customer (the machine's trouble, a voucher) outlives it: the
     // order screen's line says it once the dialog is gone.
-    QStringList told;
-    const auto outletBefore = setNoticeOutlet([&told](const QString &text) {
-        if (const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
-            !words.isEmpty())
-            told << words;
+    bool paid = false;
+    const QStringList told = noticesWhile([&] {
+        paid = dialogs
+               && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
+                                   recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
     });
-    const bool paid = dialogs
-                      && dialogs->payCash(m_steps.listRows(), rec.ACCEPT_AMT, recv, recv ? rec.INPUT_10000 : 0,
-                                          recv ? rec.INPUT_5000 : 0, recv ? rec.INPUT_1000 : 0);
-    setNoticeOutlet(outletBefore);
     if (paid) {
         // The change goes out first: a customer who walks away from the question must not
         // leave it in the tray for the next one.

@@ -349,21 +349,13 @@ bool CheckoutSteps::callStaff(const QString &what, qint64 amount)
 
 void CheckoutSteps::callStaffForHeldCash()
 {
-    bool ok = false;
-    for (const payintent::Intent &i : payintent::unsettled(m_store.database(), settings().CurPosNO, &ok)) {
-        // one with staff was told when it went there
-        if (i.kind != payintent::Kind::Payout || i.state == payintent::State::Staff || !payintent::blocks(i)
-            || m_heldCashCalled.contains(i.id))
-            continue;
-        m_heldCashCalled.insert(i.id);
-        const QString reason = QStringLiteral("현금 지급기록 확인필요 %1원").arg(i.amount);
+    m_heldCash->call(m_store.database(), settings().CurPosNO, [this](const QString &reason) {
         bool sent = m_kitchenCall && m_kitchenCall(reason);
         if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
             sent = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
                    || sent;
-        SetErrorLog(QStringLiteral("직원호출(현금 지급기록 미정리) %1: %2")
-                        .arg(payintent::describe(i), sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
-    }
+        return sent;
+    });
 }
 
 void CheckoutSteps::sellPrepaid()

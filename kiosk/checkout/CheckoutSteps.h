@@ -1,10 +1,10 @@
 #pragma once
 
 #include "checkout/CheckoutDialogs.h"
+#include "checkout/HeldCashCalls.h"
 #include "checkout/UnsavedSale.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -30,8 +30,11 @@ public:
     // A paid order whose sale the store did not take, tried again until it is saved.
     UnsavedSale &unsaved() { return m_unsaved; }
     // A pay-out record left open (not yet with staff) holds the cash machine: staff are called by
-    // what needs no store, once per record in this run.
+    // what needs no store (the staff-call ticket, the text message where the store set a
+    // telephone), once per record in this run.
     void callStaffForHeldCash();
+    // Which records staff were called about: the pre-order payment calls through the same.
+    const std::shared_ptr<HeldCashCalls> &heldCashCalls() const { return m_heldCash; }
     ICheckoutDialogs *dialogs() const { return m_dialogs.get(); }
     CheckoutOrderStore &store() const { return m_store; }
     SaleOutputRunner &outputs() const { return m_outputs; }
@@ -108,10 +111,11 @@ private:
     std::shared_ptr<ICheckoutDialogs> m_dialogs;
     std::function<bool(const QString &)> m_kitchenCall;
     UnsavedSale m_unsaved;
-    bool m_fromDialog = false;     // the dialog opened last, until its end is told
-    bool m_staffAsked = false;     // the dialog's staff call was made
-    bool m_staffCalled = false;    // and went out
-    int m_payTouches = 0;          // pay touches under way (a chooser's kind runs inside its touch)
-    QString m_calledFor;           // the order (its stamp) the last call that went out was about
-    QSet<qint64> m_heldCashCalled; // pay-out records staff were called about
+    bool m_fromDialog = false;  // the dialog opened last, until its end is told
+    bool m_staffAsked = false;  // the dialog's staff call was made
+    bool m_staffCalled = false; // and went out
+    int m_payTouches = 0;       // pay touches under way (a chooser's kind runs inside its touch)
+    QString m_calledFor;        // the order (its stamp) the last call that went out was about
+    // pay-out records staff were called about, shared with the pre-order payment
+    std::shared_ptr<HeldCashCalls> m_heldCash = std::make_shared<HeldCashCalls>();
 };

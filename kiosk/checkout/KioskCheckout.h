@@ -51,6 +51,9 @@ public:
     const HeldCashRows &heldRows() const { return m_change.heldRows(); }
     void flushHeldRows() { m_change.flushHeldRows(); }
     bool chargeBlocked() const { return m_recovery.chargeBlocked(); }
+    // The staff calls about pay-out records that hold the cash machine, shared with staff's
+    // pre-order payment.
+    const std::shared_ptr<HeldCashCalls> &heldCashCalls() const { return m_steps.heldCashCalls(); }
     // What the running kiosk's timer does every so often (tests call it at once).
     int reverseNoWordCharges() { return m_recovery.reverseNoWordCharges(); }
     bool reversalIdle() const { return m_recovery.reversalIdle(); }

@@ -320,6 +320,8 @@ TfmPREODER_Payment::TfmPREODER_Payment(OrderInProgress &order, PreorderPayServic
         if (imBack)
             imBack->hide();
     });
+    if (!m_s.heldCash)
+        m_s.heldCash = std::make_shared<HeldCashCalls>();
 }
 
 PreorderPayouts::PreorderPayouts() = default;
@@ -902,6 +904,9 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (why != cashkey::Refusal::NoMachine)
         BtnFill(imCASH, 1, false);
     if (why) {
+        // the machine takes no notes until staff settle its pay-out (the card pays meanwhile)
+        if (*why == cashkey::Refusal::MachineHeld)
+            m_s.heldCash->call(db(), settings().CurPosNO, m_s.staffCall);
         SetMSG(cashkey::text(*why), cashkey::row(*why).blinks);
         return;
     }
@@ -922,16 +927,23 @@ void TfmPREODER_Payment::imCASHClick(QObject *)
     if (recv > 0)
         SetErrorLog(
             QStringLiteral("pre-order %1: %2 counted before, handed to the cash dialog").arg(m_tableNo).arg(recv));
+    // What the cash dialog told (the machine's trouble, the cash it kept) outlives it: the line
+    // says it once the dialog is gone.
     bool paid = false;
-    if (m_s.dialogs) {
+    const QStringList told = noticesWhile([&] {
+        if (!m_s.dialogs)
+            return;
         m_s.dialogs->tableNo = m_tableNo;
         paid = m_s.dialogs->payCash({}, int(totalTag), recv, recv ? held.n10000 : 0, recv ? held.n5000 : 0,
                                     recv ? held.n1000 : 0);
-    }
+    });
     if (!paid) {
         if (m_s.dialogs)
             m_s.dialogs->tableNo = 1;
         afterCancel(moneyguard::Effect::CashAccept);
+        // the dialog's last words are its end (what is owed, and how), in place of the cancel's
+        if (!told.isEmpty())
+            SetMSG(told.last(), true);
         return;
     }
     // The change goes out first: a customer who walks away from the question must not leave

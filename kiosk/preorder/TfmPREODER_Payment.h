@@ -2,6 +2,7 @@
 
 #include "checkout/CheckoutChange.h"
 #include "checkout/CheckoutDialogs.h"
+#include "checkout/HeldCashCalls.h"
 #include "checkout/UnsavedSale.h"
 #include "payment/cash/CashKeyRefusals.h"
 #include "preorder/PreorderPayStore.h"
@@ -53,6 +54,9 @@ struct PreorderPayServices
     // Where a pay-out still awaiting the machine goes when the screen closes; the opener
     // keeps it beyond the screen.
     std::shared_ptr<PreorderPayouts> payouts;
+    // The staff calls about a pay-out record that holds the cash machine, made through staffCall
+    // once per record; the kiosk shares the checkout's. Null: the screen's own.
+    std::shared_ptr<HeldCashCalls> heldCash;
 };
 
 // Staff settle the open pre-orders of this kiosk: list, items and totals of the touched one,

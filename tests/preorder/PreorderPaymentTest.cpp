@@ -36,6 +36,7 @@
 #include "preorder/TfmPREODER_Payment.h"
 #include "payment/card/SignPad.h"
 #include "payment/card/TfmCREDIT_01.h"
+#include "payment/cash/TfmCASH_01.h"
 #include "checkout/KioskCheckout.h"
 #include "sale/OrderPaymentKey.h"
 #include "sale/MoneyGuard.h"
@@ -231,6 +232,7 @@ public:
         s.heldRowsFolder = folder.file(QStringLiteral("held-cash-rows"));
         s.saleRetryClock = &retryClock;
         s.payouts = payouts;
+        s.heldCash = heldCash;
         s.staffCall = [this](const QString &reason) {
             staffCalls << reason;
             return true;
@@ -299,6 +301,8 @@ public:
     std::unique_ptr<TfmPREODER_Payment> screen;
     // What staff's screens keep of a closed screen's pay-out still awaiting the machine.
     std::shared_ptr<PreorderPayouts> payouts = std::make_shared<PreorderPayouts>();
+    // The kiosk's staff calls about pay-out records that hold the cash machine.
+    std::shared_ptr<HeldCashCalls> heldCash = std::make_shared<HeldCashCalls>();
     int dispenseLimitMs = kFarLimitMs;  // the machine answers unless a test says otherwise
     WaitClock *dispenseClock = nullptr; // the pay-out's wait clock, the real one unless set
     QList<int> voices;
@@ -1087,6 +1091,45 @@ TEST_F(PreorderPaymentTest, ARefusalSaysWhyAndLeavesTheScreenOpen)
     }
 }
 
+// A pay-out of the cash machine whose outcome nobody knows holds it: the cash key says cash is
+// not available each time it is touched, and a record left open (not yet with staff, whose move
+// to staff sent its own alarm) calls staff once, also across a screen closed and opened again.
+TEST_F(PreorderPaymentTest, AHeldCashMachineCallsStaffOnceAboutARecordLeftOpen)
+{
+    const struct
+    {
+        const char *state;
+        QStringList calls;
+    } cases[] = {
+        {"OPEN", {QStringLiteral("현금 지급기록 확인필요 2000원")}},
+        {"STAFF", {}},
+    };
+    kioskSettings().useCASH_MACHINE = true;
+    storeThree();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        staffCalls.clear();
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM PAY_INTENT")));
+        ASSERT_TRUE(tdb.exec(
+            QStringLiteral("INSERT INTO PAY_INTENT (ID, POSNO, TABLENO, KIND, ORDSTAMP, AMOUNT, REQKEYS, STATE, "
+                           "RESULT, THING, THINGKEY, EFFECT) VALUES (1, '1', 1, 'PAYOUT', '20240315120000', 2000, "
+                           "'purpose=change', ?, 'why=no final answer', 'ORDER', '20240315120000', 'CHANGE')"),
+            {QString::fromLatin1(c.state)}));
+        for (int opening = 1; opening <= 2; ++opening) {
+            TfmPREODER_Payment &w = open();
+            select(3);
+            for (int touch = 1; touch <= 2; ++touch) {
+                ASSERT_TRUE(fingerTouchWhenFree(w.imCASH));
+                EXPECT_EQ(w.lMSG->text(), QStringLiteral("[주문5]"));
+            }
+            EXPECT_TRUE(waitUntil([&] { return customerSees(w.lMSG); }));
+            screen.reset();
+        }
+        EXPECT_TRUE(dialogs->calls.isEmpty()) << dialogs->calls.join(' ').toStdString();
+        EXPECT_EQ(staffCalls, c.calls);
+    }
+}
+
 // The data module has found the store away: no key asks for money or books anything; once it
 // answers again the card pays the same pre-order.
 TEST_F(PreorderPaymentTest, WhileTheStoreDoesNotAnswerNoKeyStartsAPayment)
@@ -1728,6 +1771,77 @@ TEST_F(PreorderRealDialogs, CashNotesAreLoggedUnderThePreorderAndTheChangeIsPaid
     EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TOTALAMT, CASH, RECVAMT, SENDAMT, TABLENO FROM HSALETOTAL")),
               QStringList{QStringLiteral("11000|11000|20000|-9000|31")});
     EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HTABLE_SUB WHERE TABLENO = 2")).toInt(), 0);
+}
+
+// A cash payment given up in the kiosk's own cash dialog, whose last words outlive it: the cash
+// it kept (its link gone before it gave a counted note back, no voucher printer), or why it took
+// none. Once the dialog is gone the pre-order screen's line says them, with no box, in place of
+// "cancelled", and the pre-order stays chosen.
+TEST_F(PreorderRealDialogs, WhatTheCashDialogSaidAtItsEndIsOnTheLineAfterIt)
+{
+    enum class Way { NoteKeptNoVoucher, LinkDownAtOpen };
+    const struct
+    {
+        const char *name;
+        Way way;
+        QString words;
+    } cases[] = {
+        {"a note counted, the link gone at the cancel, no voucher printer", Way::NoteKeptNoVoucher,
+         QStringLiteral("교환권 출력 실패: 직원을 불러 5,000원을 받으세요")},
+        // last: the link stays down
+        {"the link down as the dialog opens", Way::LinkDownAtOpen, QStringLiteral("[공통104]DISCONNECT")},
+    };
+    kioskSettings().useCASH_MACHINE = true;
+    kioskSettings().CASH_MACHINE_TYPE = 1;
+    settings().useRecPrn = false;
+    storeThree();
+    connectCash();
+    auto real = std::make_shared<TCheckoutDialogs>(link.get(), nullptr, nullptr, order);
+    real->database = tdb.db();
+    realDialogs = real;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.way == Way::NoteKeptNoVoucher) {
+            server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,1,0,\r\n"); // one 5,000 note
+        } else {
+            link->CS.abort();
+            CashLinkState.CASH_MACHINE_NET_STAT = QStringLiteral("DISCONNECT");
+        }
+        // the person touches the dialog's cancel: once the note is counted and the machine is
+        // gone, or at once with the link down
+        ModalAnswers answers([&](QWidget *d) {
+            auto *cash = qobject_cast<TfmCASH_01 *>(d);
+            if (!cash)
+                return;
+            auto *counted = new QTimer(cash);
+            QObject::connect(counted, &QTimer::timeout, cash, [&, cash, counted] {
+                if (c.way == Way::NoteKeptNoVoucher) {
+                    if (!cash->payment().bCashing)
+                        return;
+                    link->CS.abort();
+                }
+                counted->stop();
+                fingerTouch(cash->Image2);
+            });
+            counted->start(20);
+        });
+        TfmPREODER_Payment &w = open();
+        select(2);
+        DialogsShown shown;
+        const qsizetype logged = folder.todaysLog().size();
+        ASSERT_TRUE(fingerTouch(w.imCASH));
+        EXPECT_EQ(shown.names, QStringList{QStringLiteral("TfmCASH_01")});
+        const QString log = folder.todaysLog().mid(logged);
+        EXPECT_FALSE(log.contains(QStringLiteral("DunmoMsg")) || log.contains(QStringLiteral("MessageBox")))
+            << log.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !w.imBack || !w.imBack->isVisible(); }));
+        EXPECT_EQ(w.lMSG->text(), c.words);
+        EXPECT_TRUE(waitUntil([&] { return customerReads(w.lMSG); })); // a blinking line's shown half
+        EXPECT_EQ(w.sTmpTABLE_NO, QStringLiteral("2"));                // still chosen
+        EXPECT_EQ(tdb.scalar(QStringLiteral("SELECT COUNT(*) FROM HSALETOTAL")).toInt(), 0);
+        screen.reset();
+    }
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, RES_AMT FROM KIOSK_CASH")), QStringList{"0|5000"});
 }
 
 // Where a cash-paid pre-order's money went: the notes counted in = the sale + change paid out

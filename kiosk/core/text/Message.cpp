@@ -2,6 +2,7 @@
 
 #include "core/runtime/Log.h"
 
+#include <QScopeGuard>
 #include <utility>
 
 namespace {
@@ -33,6 +34,19 @@ std::function<void(const QString &)> g_noticeOutlet;
 std::function<void(const QString &)> setNoticeOutlet(std::function<void(const QString &)> outlet)
 {
     return std::exchange(g_noticeOutlet, std::move(outlet));
+}
+
+QStringList noticesWhile(const std::function<void()> &show)
+{
+    QStringList told;
+    const std::function<void(const QString &)> before = setNoticeOutlet([&told](const QString &text) {
+        if (const QString words = QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')).simplified();
+            !words.isEmpty())
+            told << words;
+    });
+    const auto putBack = qScopeGuard([&] { setNoticeOutlet(before); });
+    show();
+    return told;
 }
 
 void setMessageListener(std::function<void(const QString &)> listener)

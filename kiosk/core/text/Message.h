@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 // Shows `text` in the message dialog TfmMessage after logging it.
@@ -33,6 +34,12 @@ void setMessageScreens(MessageScreens screens);
 // puts its words, and DunmoMsg answers "mrOK". A question (style 1) is a box still. Empty: none.
 // Returns the outlet it replaces, for a pass that sets one of its own to put back.
 std::function<void(const QString &)> setNoticeOutlet(std::function<void(const QString &)> outlet);
+
+// Runs `show` (a payment dialog shown modally) with the notices told meanwhile kept in place of
+// any outlet set: the dialog says them on its own line, and they outlive it for the screen under
+// it. Gives them back in order, each on one line (a box's line breaks read as spaces); the
+// outlet set before is back once `show` returns.
+QStringList noticesWhile(const std::function<void()> &show);
 
 // Told the text of every message box (DunmoMsg, plainNotice, plainMessageBox) before it shows,
 // the test hook's boxes included: the barrier-free mode speaks them. Empty: nobody listens.
