@@ -167,7 +167,8 @@ TEST_F(Completion, CardNumberMaskedInTheLog)
 }
 
 // What to take away, by what was handed out: the card only when one is in the reader (not
-// for Vorla), the change paid out and the change voucher, tickets or the order voucher.
+// for Vorla), the change paid out and the change voucher once printed (a voucher the printer
+// did not take: the change it owes, from staff), tickets or the order voucher.
 TEST_F(Completion, TakeAwayTextAndVoice)
 {
     const struct
@@ -176,6 +177,7 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         int receiptPrn, ticketOption, reqAmt, resAmt, language;
         const char *text;
         int voice;
+        VoucherPrint voucher = VoucherPrint::None;
     } cases[] = {
         {true, true, false, 1, 0, 0, 0, 0, "호출벨, 신용카드, 교환권과 영수증을 가져가세요", 232},
         {true, false, false, 2, 0, 0, 0, 0, "호출벨, 교환권을 가져가세요", 233},
@@ -183,7 +185,11 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         {false, true, true, 1, 0, 0, 0, 0, "Vorla 결제가 완료되었습니다. 교환권과 영수증을 가져가세요", 231},
         {false, false, false, 3, 1, 3000, 0, 0, "거스름돈 3,000원, 식권을 가져가세요", 231},
         {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요",
-         231},
+         231, VoucherPrint::Printed},
+        // no staff call went out: the customer is asked to call them
+        {true, false, false, 1, 0, 7000, 2000, 0,
+         "교환권 출력 실패: 직원을 불러 2,000원을 받으세요. 호출벨, 거스름돈 5,000원, 교환권과 영수증을 가져가세요",
+         233, VoucherPrint::NotPrinted},
         {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.",
          232},
         {false, true, true, 0, 1, 0, 0, 1, "Your Vorla payment is complete. Please take your tickets.", 231},
@@ -197,11 +203,13 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         rec.VORLA = c.vorla;
         rec.REQ_AMT = c.reqAmt;
         rec.RES_AMT = c.resAmt;
+        order.setVoucherPrint(c.voucher);
         voices.clear();
         auto d = open(c.card ? 2 : 0);
         EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
         EXPECT_TRUE(waitUntil([&] { return d->Label1->isVisible(); }));
         EXPECT_TRUE(customerSees(d->Label1));
+        EXPECT_TRUE(shownWhole(d->Label1)) << c.text;
         EXPECT_TRUE(waitUntil([&] { return !d->Label1->isVisible(); })); // blinking
         EXPECT_TRUE(showingDone(*d));
         EXPECT_EQ(voices, QList<int>{c.voice}) << c.text;
