@@ -27,9 +27,7 @@
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
 #include "payment/TfmCOMPLETE_01.h"
-#include "access/AccessMode.h"
-#include "access/Speaker.h"
-#include "core/settings/AccessSettings.h"
+#include "KeysOn.h"
 #include <QFontMetrics>
 #include <QLabel>
 #include "core/text/Message.h"
@@ -1425,22 +1423,11 @@ TEST_F(PaymentEndsBase, TheCompletionPromisesTheChangeVoucherOnlyOnceItIsPrinted
         server.addTurnReply(QStringLiteral("$04"), "$04,8,1,2000,1500,0,1,1,\r\n"); // 1,500 of 2,000 paid
         if (!c.printerTakes)
             serial.billComm.close();
-        RecordingSpeaker *voice = nullptr;
+        std::optional<KeysOn> keys;
         if (c.heard) {
-            accessSettings().Use = true;
-            auto speaker = std::make_unique<RecordingSpeaker>();
-            voice = speaker.get();
-            accessMode().setSpeaker(std::move(speaker));
-            accessMode().attach(nullptr, nullptr, {});
-            accessMode().enter();
+            keys.emplace();
+            keys->voice->speaking = false; // said at once
         }
-        const auto keysOff = qScopeGuard([&] {
-            if (!c.heard)
-                return;
-            accessMode().leave();
-            accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-            accessSettings().Use = false;
-        });
         QByteArray paper;
         QString shown;
         bool screenShown = false;
@@ -1469,8 +1456,8 @@ TEST_F(PaymentEndsBase, TheCompletionPromisesTheChangeVoucherOnlyOnceItIsPrinted
         if (c.shown)
             EXPECT_EQ(shown.toStdString(), std::string(c.shown));
         if (c.heard) {
-            const QStringList end = voice->lines.filter(QStringLiteral("주문 완료"));
-            EXPECT_EQ(end.size(), 1) << voice->lines.join(QLatin1Char('\n')).toStdString();
+            const QStringList end = keys->voice->lines.filter(QStringLiteral("주문 완료"));
+            EXPECT_EQ(end.size(), 1) << keys->voice->lines.join(QLatin1Char('\n')).toStdString();
             EXPECT_TRUE(end.value(0).contains(QString::fromUtf8(c.heard))) << end.value(0).toStdString();
         }
         // staff are called to hand over what the printer did not take (the kitchen's ticket)

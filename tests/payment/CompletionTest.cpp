@@ -1,3 +1,4 @@
+#include "KeysOn.h"
 #include "PointFixture.h"
 #include "support/TestCustomer.h"
 #include "support/Finger.h"
@@ -308,39 +309,6 @@ TEST_F(Completion, ClosingByItselfLeavesTheNextQuestionUnansweredForAMoment)
     ASSERT_EQ(answeredAfter.count(), 1);
     EXPECT_EQ(answeredAfter[0][0].toInt(), 6);
 }
-
-// A voice whose words are said when the test says so.
-struct HeldVoice : Speaker
-{
-    void say(const QString &line, bool, SpeechKind) override { lines << line; }
-    void setRate(double) override {}
-    void setVolume(double) override {}
-    bool quiet() const override { return !speaking; }
-    QStringList lines;
-    bool speaking = true;
-};
-
-// The barrier-free mode on, its words said by a held voice, for one test.
-struct KeysOn
-{
-    KeysOn()
-    {
-        accessSettings().Use = true;
-        auto held = std::make_unique<HeldVoice>();
-        voice = held.get();
-        accessMode().setSpeaker(std::move(held));
-        accessMode().attach(nullptr, nullptr, {});
-        accessMode().enter();
-    }
-    ~KeysOn()
-    {
-        accessMode().leave();
-        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-    }
-    KeysOn(const KeysOn &) = delete;
-    KeysOn &operator=(const KeysOn &) = delete;
-    HeldVoice *voice = nullptr;
-};
 
 // By keys the screen is met through its words, which take long: its closing wait starts only
 // once they were said and goes back to its full length at every key; the words tell what the
