@@ -78,8 +78,12 @@ void CashCheckout::finishSale(bool changeKnown)
     QStringList outputs = m_steps.outputs().standardNames();
     // A voucher handed out while the sale waited for the store is the customer's already.
     const bool voucherOut = !rec.ORDER_TIME.isEmpty() && m_voucherPrintedFor == rec.ORDER_TIME.left(14);
-    if (state > 0 && !voucherOut)
-        outputs << kChangeVoucherOutput;
+    // It goes before the receipt: the completion screen that comes with the receipt tells the
+    // customer to take it only once it is on paper, or says that staff bring the change.
+    if (state > 0 && !voucherOut) {
+        const qsizetype receipt = outputs.indexOf(checkoutOutputName(CheckoutOutput::PrintReceipt));
+        outputs.insert(receipt < 0 ? outputs.size() : receipt, kChangeVoucherOutput);
+    }
     const bool saved = m_steps.outputs().saveSale(outputs);
     if (saved) {
         m_change.stampSaleOnRows();

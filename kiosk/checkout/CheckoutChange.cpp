@@ -518,6 +518,7 @@ void CheckoutChange::printVoucher()
 void CheckoutChange::tellVoucher(const DeviceSendResult &printed)
 {
     if (voucherPrinted(printed)) {
+        m_store.order().setVoucherPrint(VoucherPrint::Printed);
         tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
         return;
     }
@@ -534,6 +535,7 @@ void CheckoutChange::tellVoucher(const DeviceSendResult &printed)
                  || called;
     SetErrorLog(QStringLiteral("직원호출(교환권) %1: %2")
                     .arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    m_store.order().setVoucherPrint(called ? VoucherPrint::NotPrintedStaffCalled : VoucherPrint::NotPrinted);
     tell(voucherNotPrintedText(rec.RES_AMT, called));
 }
 

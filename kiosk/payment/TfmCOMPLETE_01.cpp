@@ -18,6 +18,7 @@
 #include "core/devices/VoicePrompt.h"
 #include "payment/LoginCheck.h"
 #include "payment/HeldApprovals.h"
+#include "payment/cash/CashPayback.h"
 #include "payment/points/PointRows.h"
 #include "payment/points/PointScreen.h"
 #include "payment/points/PointTimers.h"
@@ -67,27 +68,34 @@ QString takeAwayText(const TakeAway &t)
     if (t.changePaid > 0)
         items << (en ? QStringLiteral("your change of %1 won").arg(amount)
                      : QStringLiteral("거스름돈 %1원").arg(amount));
-    if (t.changeOwed > 0)
+    // the voucher only once it is on paper
+    if (t.changeOwed > 0 && t.voucher == VoucherPrint::Printed)
         items << (en ? QStringLiteral("the change voucher") : QStringLiteral("거스름돈 교환권"));
     QString paper = t.tickets ? (en ? QStringLiteral("your tickets") : QStringLiteral("식권"))
                               : (en ? QStringLiteral("your order voucher") : QStringLiteral("교환권"));
     if (t.receipt)
         paper += en ? QStringLiteral(" and receipt") : QStringLiteral("과 영수증");
     items << paper;
-    // a Vorla payment leaves nothing in the customer's hand that says it went through
-    const QString paid = !t.vorla ? QString()
-                         : en     ? QStringLiteral("Your Vorla payment is complete. ")
-                                  : QStringLiteral("Vorla 결제가 완료되었습니다. ");
+    // told first: a Vorla payment leaves nothing in the customer's hand that says it went
+    // through; a voucher the printer did not take leaves the change it owes (as the order
+    // screen tells it)
+    QString first = !t.vorla ? QString()
+                    : en     ? QStringLiteral("Your Vorla payment is complete. ")
+                             : QStringLiteral("Vorla 결제가 완료되었습니다. ");
+    if (t.changeOwed > 0 && (t.voucher == VoucherPrint::NotPrintedStaffCalled || t.voucher == VoucherPrint::NotPrinted))
+        first += voucherNotPrintedText(t.changeOwed, t.voucher == VoucherPrint::NotPrintedStaffCalled)
+                 + QStringLiteral(". ");
     if (en) {
         const QString last = items.takeLast();
         const QString list = items.isEmpty() ? last : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-        return paid + QStringLiteral("Please take ") + list + QLatin1Char('.');
+        return first + QStringLiteral("Please take ") + list + QLatin1Char('.');
     }
-    return paid + items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
+    return first + items.join(QStringLiteral(", ")) + objectParticle(paper) + QStringLiteral(" 가져가세요");
 }
 
-QStringList completionWords(bool card, const TORDER_REC_AMT &o)
+QStringList completionWords(bool card, const OrderInProgress &order)
 {
+    const TORDER_REC_AMT &o = order.record();
     const TSettings &s = settings();
     const TKioskSettings &k = kioskSettings();
     QStringList words;
@@ -99,6 +107,7 @@ QStringList completionWords(bool card, const TORDER_REC_AMT &o)
     t.card = card;
     t.changePaid = o.REQ_AMT > 0 ? qMax(0, o.REQ_AMT - o.RES_AMT) : 0;
     t.changeOwed = o.REQ_AMT > 0 ? o.RES_AMT : 0;
+    t.voucher = order.voucherPrint();
     t.vorla = o.VORLA;
     t.tickets = k.TICKET_OPTION > 0;
     t.receipt = s.ReceiptPrn == 1;
@@ -242,7 +251,7 @@ void TfmCOMPLETE_01::FormShow()
     // the background fills the sheet as it is now: the short sheet's picture is not stretched
     Image1->resize(Panel1->size());
     loadPicture(Image1, m_keypad ? QStringLiteral("COMPLETE_02.jpg") : QStringLiteral("COMPLETE_01.jpg"));
-    const QStringList words = completionWords(cardTaken(), m_order.record());
+    const QStringList words = completionWords(cardTaken(), m_order);
     if (words.size() == 3) {
         Label3->setText(words[0]);
         Label4->setText(words[1]);
@@ -526,5 +535,5 @@ void CompletionHandOver::showCompletion(QWidget *owner, int tag, const QStringLi
 void CompletionHandOver::tellCompletion(int tag)
 {
     // a Vorla payment leaves no card in the reader
-    accessMode().completedUnseen(completionWords(tag == 2 && !m_order.record().VORLA, m_order.record()));
+    accessMode().completedUnseen(completionWords(tag == 2 && !m_order.record().VORLA, m_order));
 }

@@ -19,20 +19,21 @@ class SerialDevices;
 // What the customer is told to take away once paid, in the language on view.
 struct TakeAway
 {
-    bool bell = false;    // a pager was handed out
-    bool card = false;    // a card is in the reader
-    int changePaid = 0;   // change the machine paid out
-    int changeOwed = 0;   // change on a voucher
-    bool vorla = false;   // paid through Vorla: the payment's end is told first
-    bool tickets = false; // meal tickets rather than an order voucher
-    bool receipt = false; // the receipt is printed with it
+    bool bell = false;                         // a pager was handed out
+    bool card = false;                         // a card is in the reader
+    int changePaid = 0;                        // change the machine paid out
+    int changeOwed = 0;                        // change on a voucher
+    VoucherPrint voucher = VoucherPrint::None; // what became of that voucher
+    bool vorla = false;                        // paid through Vorla: the payment's end is told first
+    bool tickets = false;                      // meal tickets rather than an order voucher
+    bool receipt = false;                      // the receipt is printed with it
 };
 QString takeAwayText(const TakeAway &t);
 
 // The completion screen's words in the language on view, top to bottom: the order number and
 // the reminder to keep it (where the store shows order numbers), then what to take away.
 // `card`: a card is in the reader.
-QStringList completionWords(bool card, const TORDER_REC_AMT &order);
+QStringList completionWords(bool card, const OrderInProgress &order);
 
 // Completion screen: what to take away, the order number, the receipt lines handed over by
 // the receipt routine (printed a second after opening or by the print key), and the saving

@@ -134,6 +134,7 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
         bool vorla;
         int change, changeOwed;
         const char *heard;
+        VoucherPrint voucher = VoucherPrint::None;
     };
     // clang-format off
     const Case cases[] = {
@@ -143,7 +144,7 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
         {"English Vorla payment: no card in the reader", 1, false, 2, true, 0, 0,
          "Order complete. Your Vorla payment is complete. Please take your order voucher"},
         {"Korean cash, part of the change on a voucher", 0, false, 0, false, 3000, 1000,
-         "주문 완료. 거스름돈 이천 원, 거스름돈 교환권, 교환권을 가져가세요"},
+         "주문 완료. 거스름돈 이천 원, 거스름돈 교환권, 교환권을 가져가세요", VoucherPrint::Printed},
         {"Korean card and the order number", 0, true, 2, false, 0, 0,
          "주문 완료. 주문번호 : 12. 주문번호를 확인해주세요. 신용카드, 교환권을 가져가세요"},
     };
@@ -158,6 +159,7 @@ TEST_F(OrderEndSpoken, TheToldWordsAreThoseOfTheCompletionScreen)
         rec.VORLA = c.vorla;
         rec.REQ_AMT = c.change;
         rec.RES_AMT = c.changeOwed;
+        order.setVoucherPrint(c.voucher);
         accessMode().enter();
         voice->lines.clear();
         handOver.tellCompletion(c.tag);

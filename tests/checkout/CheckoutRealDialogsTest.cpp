@@ -26,6 +26,8 @@
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/TfmCASH_01.h"
 #include "payment/TfmPAYMENT_02.h"
+#include "payment/TfmCOMPLETE_01.h"
+#include "KeysOn.h"
 #include <QFontMetrics>
 #include <QLabel>
 #include "core/text/Message.h"
@@ -1374,6 +1376,111 @@ TEST_F(CheckoutRealDialogs, ACashPaymentGivenUpWithoutItsVoucherSaysTheChangeOwe
     }
     EXPECT_EQ(sales(), 1) << w->lMSG->text().toStdString();
     EXPECT_EQ(w->lTOTAL->text(), QStringLiteral("0"));
+}
+
+// A cash sale whose change the machine pays only in part: the rest is owed on a change voucher.
+// The completion screen (or, where none comes, the words told by keys) tells the customer to
+// take the voucher only once it is on paper; when the printer takes none, it says what the order
+// screen says: staff bring the change owed. Staff are called, and the money balances on the
+// rows: money in = sale + change paid + change owed on the voucher's row.
+TEST_F(PaymentEndsBase, TheCompletionPromisesTheChangeVoucherOnlyOnceItIsPrinted)
+{
+    const struct
+    {
+        const char *name;
+        int language;
+        bool printerTakes;
+        const char *shown; // on the completion screen's take-away line; none: no screen comes
+        const char *heard; // by keys, in the order's end heard; none: not by keys
+    } cases[] = {
+        {"Korean, the voucher printed", 0, true, "거스름돈 1,500원, 거스름돈 교환권, 교환권을 가져가세요", nullptr},
+        {"Korean, the printer takes no voucher", 0, false,
+         "교환권 출력 실패: 직원이 와서 500원을 드립니다. 거스름돈 1,500원, 교환권을 가져가세요", nullptr},
+        {"English, the printer takes no voucher", 1, false,
+         "No voucher: staff are bringing your 500 won. Please take your change of 1,500 won and your order "
+         "voucher.",
+         nullptr},
+        {"Korean by keys, the printer takes no voucher", 0, false,
+         "교환권 출력 실패: 직원이 와서 500원을 드립니다. 거스름돈 1,500원, 교환권을 가져가세요",
+         "교환권 출력 실패: 직원이 와서 오백 원을 드립니다. 거스름돈 천오백 원, 교환권을 가져가세요"},
+        {"Korean by keys without the screen, the printer takes no voucher", 0, false, nullptr,
+         "교환권 출력 실패: 직원이 와서 오백 원을 드립니다. 거스름돈 천오백 원, 교환권을 가져가세요"},
+        {"Korean by keys without the screen, the voucher printed", 0, true, nullptr,
+         "거스름돈 천오백 원, 거스름돈 교환권, 교환권을 가져가세요"},
+    };
+    co->setCompletion(std::make_shared<CompletionHandOver>(order, nullptr, &serial));
+    const QByteArray voucherLine = cp949::encode(QStringLiteral("미처리 금액 : 500"));
+    int sold = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(tdb.exec(QStringLiteral("DELETE FROM KIOSK_CASH")));
+        if (sold > 0)
+            addItem(1, 1);
+        language(c.language);
+        kioskSettings().useCOMPLETE = c.shown ? 1 : 0;
+        server.clear();
+        server.addTurnReply(QStringLiteral("$02"), "$02,9,0,0,0,0,0,0,0,1,\r\n");   // one 10,000 note
+        server.addTurnReply(QStringLiteral("$04"), "$04,8,1,2000,1500,0,1,1,\r\n"); // 1,500 of 2,000 paid
+        if (!c.printerTakes)
+            serial.billComm.close();
+        std::optional<KeysOn> keys;
+        if (c.heard) {
+            keys.emplace();
+            keys->voice->speaking = false; // said at once
+        }
+        QByteArray paper;
+        QString shown;
+        bool screenShown = false;
+        ModalAnswers answers([&](QWidget *d) {
+            auto *done = qobject_cast<TfmCOMPLETE_01 *>(d);
+            if (!done)
+                return;
+            screenShown = true;
+            // what it tells the customer to take is in their hand already
+            if (c.printerTakes)
+                EXPECT_TRUE(waitUntil([&] {
+                    paper += receipt.readAvailable(10);
+                    return paper.contains(voucherLine);
+                }));
+            EXPECT_TRUE(waitUntil([&] { return done->Label1->isVisible(); })); // it blinks
+            shown = done->Label1->text();
+            EXPECT_TRUE(customerReads(done->Label1));
+            if (c.heard)
+                EXPECT_TRUE(waitUntil([&] { return done->property("accessAnnounced").toBool(); }));
+            render(done, c.name);
+            touch(done, "Image4");
+        });
+        co->imCASHClick(w->imCASH);
+        EXPECT_EQ(sales(), ++sold);
+        EXPECT_EQ(screenShown, c.shown != nullptr);
+        if (c.shown)
+            EXPECT_EQ(shown.toStdString(), std::string(c.shown));
+        if (c.heard) {
+            const QStringList end = keys->voice->lines.filter(QStringLiteral("주문 완료"));
+            EXPECT_EQ(end.size(), 1) << keys->voice->lines.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(end.value(0).contains(QString::fromUtf8(c.heard))) << end.value(0).toStdString();
+        }
+        // staff are called to hand over what the printer did not take (the kitchen's ticket)
+        const auto staffCalls = [&] {
+            int n = 0;
+            for (const ReceivedFrame &f : server.frames())
+                n += f.payload.contains(QStringLiteral("교환권 출력실패 거스름돈 500원"));
+            return n;
+        };
+        if (!c.printerTakes)
+            EXPECT_TRUE(FramePeer::waitUntil([&] { return staffCalls() > 0; }, int(kWaitLimit.count())));
+        EXPECT_EQ(staffCalls(), c.printerTakes ? 0 : 1);
+        // money in = sale + change paid + change owed on the voucher
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT FROM KIOSK_CASH")),
+                  QStringList{QStringLiteral("1|2000|500")});
+        EXPECT_EQ(10000, tdb.scalar(QStringLiteral("SELECT FIRST 1 CASH FROM HSALETOTAL ORDER BY PSEQ DESC")).toInt()
+                             + 1500 + 500);
+        if (!c.printerTakes) {
+            serial.openPrinterPorts(SerialPortSettings{});
+            ASSERT_TRUE(serial.billComm.isOpen());
+        }
+        receipt.readAvailable(10);
+    }
 }
 
 // After a card charge with no word and "cancel all", the next customer's order is a new thing:

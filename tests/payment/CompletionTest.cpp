@@ -1,3 +1,4 @@
+#include "KeysOn.h"
 #include "PointFixture.h"
 #include "support/TestCustomer.h"
 #include "support/Finger.h"
@@ -167,7 +168,8 @@ TEST_F(Completion, CardNumberMaskedInTheLog)
 }
 
 // What to take away, by what was handed out: the card only when one is in the reader (not
-// for Vorla), the change paid out and the change voucher, tickets or the order voucher.
+// for Vorla), the change paid out and the change voucher once printed (a voucher the printer
+// did not take: the change it owes, from staff), tickets or the order voucher.
 TEST_F(Completion, TakeAwayTextAndVoice)
 {
     const struct
@@ -176,6 +178,7 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         int receiptPrn, ticketOption, reqAmt, resAmt, language;
         const char *text;
         int voice;
+        VoucherPrint voucher = VoucherPrint::None;
     } cases[] = {
         {true, true, false, 1, 0, 0, 0, 0, "호출벨, 신용카드, 교환권과 영수증을 가져가세요", 232},
         {true, false, false, 2, 0, 0, 0, 0, "호출벨, 교환권을 가져가세요", 233},
@@ -183,7 +186,11 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         {false, true, true, 1, 0, 0, 0, 0, "Vorla 결제가 완료되었습니다. 교환권과 영수증을 가져가세요", 231},
         {false, false, false, 3, 1, 3000, 0, 0, "거스름돈 3,000원, 식권을 가져가세요", 231},
         {false, false, false, 1, 0, 7000, 2000, 0, "거스름돈 5,000원, 거스름돈 교환권, 교환권과 영수증을 가져가세요",
-         231},
+         231, VoucherPrint::Printed},
+        // no staff call went out: the customer is asked to call them
+        {true, false, false, 1, 0, 7000, 2000, 0,
+         "교환권 출력 실패: 직원을 불러 2,000원을 받으세요. 호출벨, 거스름돈 5,000원, 교환권과 영수증을 가져가세요",
+         233, VoucherPrint::NotPrinted},
         {true, true, false, 1, 0, 0, 0, 1, "Please take your pager, your card and your order voucher and receipt.",
          232},
         {false, true, true, 0, 1, 0, 0, 1, "Your Vorla payment is complete. Please take your tickets.", 231},
@@ -197,11 +204,13 @@ TEST_F(Completion, TakeAwayTextAndVoice)
         rec.VORLA = c.vorla;
         rec.REQ_AMT = c.reqAmt;
         rec.RES_AMT = c.resAmt;
+        order.setVoucherPrint(c.voucher);
         voices.clear();
         auto d = open(c.card ? 2 : 0);
         EXPECT_EQ(d->Label1->text(), QString::fromUtf8(c.text));
         EXPECT_TRUE(waitUntil([&] { return d->Label1->isVisible(); }));
         EXPECT_TRUE(customerSees(d->Label1));
+        EXPECT_TRUE(shownWhole(d->Label1)) << c.text;
         EXPECT_TRUE(waitUntil([&] { return !d->Label1->isVisible(); })); // blinking
         EXPECT_TRUE(showingDone(*d));
         EXPECT_EQ(voices, QList<int>{c.voice}) << c.text;
@@ -300,39 +309,6 @@ TEST_F(Completion, ClosingByItselfLeavesTheNextQuestionUnansweredForAMoment)
     ASSERT_EQ(answeredAfter.count(), 1);
     EXPECT_EQ(answeredAfter[0][0].toInt(), 6);
 }
-
-// A voice whose words are said when the test says so.
-struct HeldVoice : Speaker
-{
-    void say(const QString &line, bool, SpeechKind) override { lines << line; }
-    void setRate(double) override {}
-    void setVolume(double) override {}
-    bool quiet() const override { return !speaking; }
-    QStringList lines;
-    bool speaking = true;
-};
-
-// The barrier-free mode on, its words said by a held voice, for one test.
-struct KeysOn
-{
-    KeysOn()
-    {
-        accessSettings().Use = true;
-        auto held = std::make_unique<HeldVoice>();
-        voice = held.get();
-        accessMode().setSpeaker(std::move(held));
-        accessMode().attach(nullptr, nullptr, {});
-        accessMode().enter();
-    }
-    ~KeysOn()
-    {
-        accessMode().leave();
-        accessMode().setSpeaker(std::make_unique<RecordingSpeaker>());
-    }
-    KeysOn(const KeysOn &) = delete;
-    KeysOn &operator=(const KeysOn &) = delete;
-    HeldVoice *voice = nullptr;
-};
 
 // By keys the screen is met through its words, which take long: its closing wait starts only
 // once they were said and goes back to its full length at every key; the words tell what the

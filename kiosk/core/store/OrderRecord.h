@@ -63,6 +63,10 @@ struct TORDER_REC_AMT
     qint64 pointUseAmount() const { return qint64(POINT_APPRAMT) + COUPON_APPRAMT; }
 };
 
+// What became of an order's change voucher: none printed (none owed, or not yet), printed, or
+// the printer took none (staff were called to hand the change over, or could not be).
+enum class VoucherPrint { None, Printed, NotPrintedStaffCalled, NotPrinted };
+
 // The order in progress and its running state: the record, the change still owed, whether it
 // is stored as the open order, whether a payment runs, and its table number. The program makes
 // one at start-up and hands it to the ordering window, the checkout and the payment dialogs;
@@ -78,6 +82,10 @@ public:
     // of unknown outcome (the cash path's codes).
     int &changeOwed() { return m_changeOwed; }
     int changeOwed() const { return m_changeOwed; }
+
+    // What became of the order's change voucher: the customer's completion words say it.
+    VoucherPrint voucherPrint() const { return m_voucherPrint; }
+    void setVoucherPrint(VoucherPrint v) { m_voucherPrint = v; }
 
     // The cart is stored as the kiosk's open order (no second store before money moves).
     bool stored() const { return m_stored; }
@@ -104,6 +112,7 @@ public:
 private:
     TORDER_REC_AMT m_rec;
     int m_changeOwed = 0;
+    VoucherPrint m_voucherPrint = VoucherPrint::None;
     bool m_stored = false;
     bool m_paying = false;
     int m_tableNo = 0;

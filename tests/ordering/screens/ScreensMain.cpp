@@ -205,15 +205,25 @@ void paymentScreens(const QString &suffix)
         payScreen(number, QStringLiteral("12-cash-receipt-number") + suffix);
     }
 
-    // the completion screen, without and with the points keypad
-    for (int gb : {0, 14}) {
-        settings().PointGB = gb;
+    // the completion screen, without and with the points keypad; then a cash sale whose change
+    // was paid in part, the rest on a voucher the printer did not take
+    const struct
+    {
+        const char *name;
+        int pointService, tag, change, owed;
+        VoucherPrint voucher;
+    } completions[] = {{"13-complete", 0, 2, 3500, 0, VoucherPrint::None},
+                       {"13-complete-points", 14, 2, 0, 0, VoucherPrint::None},
+                       {"13-complete-no-voucher", 0, 0, 3500, 500, VoucherPrint::NotPrintedStaffCalled}};
+    for (const auto &c : completions) {
+        settings().PointGB = c.pointService;
         TfmCOMPLETE_01 done(order, PointServices{}, nullptr);
-        done.Tag = 2;
-        // the take-away line blinks: shown in its visible phase, with the change of a cash sale
-        rec.REQ_AMT = gb ? 0 : 3500;
-        const QString name =
-            gb ? QStringLiteral("13-complete-points") + suffix : QStringLiteral("13-complete") + suffix;
+        done.Tag = c.tag;
+        // the take-away line blinks: shown in its visible phase
+        rec.REQ_AMT = c.change;
+        rec.RES_AMT = c.owed;
+        order.setVoucherPrint(c.voucher);
+        const QString name = QLatin1String(c.name) + suffix;
         withModal(
             name, [&] { done.exec(); },
             [&](QWidget *shown) {
@@ -223,8 +233,9 @@ void paymentScreens(const QString &suffix)
                 done.done(2);
             });
         settle();
-        rec.REQ_AMT = 0;
     }
+    rec.REQ_AMT = rec.RES_AMT = 0;
+    order.setVoucherPrint(VoucherPrint::None);
     settings().PointGB = pointService;
 }
 
