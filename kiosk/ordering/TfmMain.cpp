@@ -956,25 +956,40 @@ void TfmMain::Image13Click()
         return;
     const int chosen = list.sCode.toInt();
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
-    m_s.checkout->CautionPrn(reason);
-    // The customer sees that the call went out, and hears it in the barrier-free mode.
-    const QString called = common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty()
-                               ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
-                               : common[DSP_MSG_COMMON_STAFF_CALLED];
-    SetMSG(called, true);
-    accessMode().tell(this, called);
+    // The customer reads that staff were called, and hears it in the barrier-free mode, only
+    // once the call went somewhere: the kitchen's ticket printed, or the text message taken.
+    // A call that went nowhere is told as such, so that the customer asks at the counter.
+    const auto tellCall = [this, &common, &reason](bool called) {
+        SetErrorLog(
+            QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+        QString words = common[DSP_MSG_COMMON_STAFF_CALLED];
+        if (!called)
+            words = m_order.words().word("직원을 호출하지 못했습니다. 카운터에 문의해주세요.",
+                                         "Staff could not be called. Please ask at the counter.");
+        else if (words.isEmpty())
+            words = m_order.words().word("직원을 호출했습니다. 잠시만 기다려주세요.",
+                                         "Staff have been called. Please wait a moment.");
+        SetMSG(words, true);
+        accessMode().tell(this, words);
+    };
+    const bool printed = m_s.checkout->CautionPrn(reason);
+    if (printed)
+        tellCall(true); // at once: the text message below waits for the service's answer
+    bool texted = false;
     TSettings &s = settings();
-    if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
-        return;
-    if (s.COMPNO.isEmpty())
-        s.COMPNO = m_s.devices->GetCompNo();
-    if (s.COMPNO.isEmpty())
-        return;
-    const QString call = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
-    const QString text = m_order.words().english()
-                             ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
-                             : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
-    m_s.devices->SMS_MSG_Send(text);
+    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty()) {
+        if (s.COMPNO.isEmpty())
+            s.COMPNO = m_s.devices->GetCompNo();
+        if (!s.COMPNO.isEmpty()) {
+            const QString call = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
+            const QString text = m_order.words().english()
+                                     ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
+                                     : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
+            texted = m_s.devices->SMS_MSG_Send(text);
+        }
+    }
+    if (!printed)
+        tellCall(texted);
 }
 
 void TfmMain::Image15Click()
