@@ -623,9 +623,11 @@ TEST_F(MainWindowTest, StaffCallSaysCalledOnlyWhenTheCallWentOut)
         {"SMS taken, no kitchen printer",          false, false, "01000000000", "C77", true,  false, called},
         {"ticket printed",                         true,  false, "",            "C77", true,  false, called},
         {"ticket printed, SMS refused",            true,  false, "01000000000", "C77", false, false, called},
-        {"kitchen printer's port closed",          true,  true,  "",            "C77", true,  false, notCalled},
+        {"in English, ticket printed",             true,  false, "",            "C77", true,  true,
+         "Staff have been called. Please wait a moment."},
         {"in English, nothing went out",           false, false, "",            "C77", true,  true,
          "Staff could not be called. Please ask at the counter."},
+        {"kitchen printer's port closed",          true,  true,  "",            "C77", true,  false, notCalled},
     };
     // clang-format on
     // one page of the 3x3 grid (the tiles of a longer group run on below it)
@@ -643,10 +645,8 @@ TEST_F(MainWindowTest, StaffCallSaysCalledOnlyWhenTheCallWentOut)
         settings().COMPNO.clear();
         devices->compNo = QString::fromUtf8(c.compNo);
         devices->smsTaken = c.smsTaken;
-        if (c.english) {
-            w->Image11Click(1);
-            QApplication::processEvents();
-        }
+        w->Image11Click(c.english ? 1 : 0);
+        QApplication::processEvents();
         w->lMSG->clear();
         callStaff(0);
         EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:주문관련"));
