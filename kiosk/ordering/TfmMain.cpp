@@ -659,11 +659,12 @@ void TfmMain::storeAwayLong()
     // the sale waiting for the store calls staff itself; an open payment's dialog does not
     if (m_s.checkout->saleWaitsForStore())
         return;
-    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
-    m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    const bool called = m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음: ")
+                + (called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);
-    const QString called = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
-    m_waitVoice->tell(called.isEmpty() ? m_order.words().word("직원을 호출했습니다.", "Staff are called.") : called);
+    // a listener hears that staff were called only when the kitchen's ticket went out
+    m_waitVoice->tell(m_order.words().staffCallWords(called));
 }
 
 void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
@@ -959,16 +960,10 @@ void TfmMain::Image13Click()
     // The customer reads that staff were called, and hears it in the barrier-free mode, only
     // once the call went somewhere: the kitchen's ticket printed, or the text message taken.
     // A call that went nowhere is told as such, so that the customer asks at the counter.
-    const auto tellCall = [this, &common, &reason](bool called) {
+    const auto tellCall = [this, &reason](bool called) {
         SetErrorLog(
             QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
-        QString words = common[DSP_MSG_COMMON_STAFF_CALLED];
-        if (!called)
-            words = m_order.words().word("직원을 호출하지 못했습니다. 카운터에 문의해주세요.",
-                                         "Staff could not be called. Please ask at the counter.");
-        else if (words.isEmpty())
-            words = m_order.words().word("직원을 호출했습니다. 잠시만 기다려주세요.",
-                                         "Staff have been called. Please wait a moment.");
+        const QString words = m_order.words().staffCallWords(called);
         SetMSG(words, true);
         accessMode().tell(this, words);
     };
