@@ -330,9 +330,9 @@ bool TKioskStartup::openStore()
     // kept on its disk: the screen says so as the running kiosk's cover does.
     // Its words are in the language that customer's screen was in, and spoken when it was in the
     // barrier-free mode: said again every storeSayAgainMs while the kiosk waits.
-    bool staffCalled = false;
+    StaffCall staffCall = StaffCall::NotYet;
     int shownAttempt = 2;
-    const auto paidWords = [&] { return unsavedSaleText(paid.won, staffCalled, paid.screen.english); };
+    const auto paidWords = [&] { return unsavedSaleText(paid.won, staffCall, paid.screen.english); };
     const auto words = [&] {
         QString text = QStringLiteral("매장 데이터베이스에 연결하고 있습니다... (%1번째 시도)").arg(shownAttempt);
         if (paid.any)
@@ -384,8 +384,7 @@ bool TKioskStartup::openStore()
     SetErrorLog(QStringLiteral("store database not answering after %1 ms").arg(waited.elapsed()));
     if (paid.any) {
         // the minute the running kiosk gives its store before it calls staff for a paid sale
-        callStaffForHeldPayment(paid.won);
-        staffCalled = true;
+        staffCall = callStaffForHeldPayment(paid.won) ? StaffCall::Called : StaffCall::WentNowhere;
         waitScreen.lmsg->setText(words());
         speak(false);
         waitScreen.show(); // stays under the box
@@ -427,7 +426,7 @@ void TKioskStartup::tellHeldPaymentSaved(const std::function<void(const QString 
     m_toldHeld.reset();
 }
 
-void TKioskStartup::callStaffForHeldPayment(qint64 won)
+bool TKioskStartup::callStaffForHeldPayment(qint64 won)
 {
     // The settings the ticket and the voice need are the kiosk's own files (read again with the
     // rest at step 4); the printers' and the voice's devices are made for it now, the rest after
@@ -465,6 +464,7 @@ void TKioskStartup::callStaffForHeldPayment(qint64 won)
     SetErrorLog(QStringLiteral("직원호출(주문저장안됨) start-up %1원: %2")
                     .arg(won)
                     .arg(sent ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    return sent;
 }
 
 namespace {

@@ -103,7 +103,7 @@ private:
     void createDevices();
     // the printers' and the voice's devices a staff call needs; kept when made already
     void makeCallDevices();
-    void callStaffForHeldPayment(qint64 won);
+    bool callStaffForHeldPayment(qint64 won); // true when the kitchen's ticket went out
     void checkCashLink();
     void fetchShopSettings();
     void setSplashStatus(const QString &text);

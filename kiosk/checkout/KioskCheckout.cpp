@@ -206,7 +206,7 @@ void TKioskCheckout::PrintTakeoutLabels()
     m_printouts.PrintTakeoutLabels();
 }
 
-void TKioskCheckout::CautionPrn(const QString &reason)
+bool TKioskCheckout::CautionPrn(const QString &reason)
 {
-    m_printouts.CautionPrn(reason);
+    return m_printouts.CautionPrn(reason);
 }

@@ -101,7 +101,7 @@ public:
     void PrintReceipt() override;
     void sendTakeoutNotice() override;
     void PrintTakeoutLabels() override;
-    void CautionPrn(const QString &reason) override;
+    bool CautionPrn(const QString &reason) override;
     void PrePhisTicketPrn() { m_printouts.PrePhisTicketPrn(); }
     void en_PrintReceipt() { m_printouts.en_PrintReceipt(); }
     void CashReturnReceipt() { m_printouts.CashReturnReceipt(); }

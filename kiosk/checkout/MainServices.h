@@ -53,9 +53,10 @@ public:
     virtual void PrintReceipt() = 0;
     virtual QString orderTakeout() const = 0; // the order record's TAKEOUT
     virtual void setOrderTakeout(const QString &takeout) = 0;
-    virtual void sendTakeoutNotice() = 0;               // ";TableUp;" on cs2 when connected
-    virtual void PrintTakeoutLabels() = 0;              // "SEWOO Label Printer", SB, false, 10
-    virtual void CautionPrn(const QString &reason) = 0; // staff-call note on the kitchen printers
+    virtual void sendTakeoutNotice() = 0;  // ";TableUp;" on cs2 when connected
+    virtual void PrintTakeoutLabels() = 0; // "SEWOO Label Printer", SB, false, 10
+    // The staff-call note on the kitchen printers; true when a printer took it.
+    virtual bool CautionPrn(const QString &reason) = 0;
     // A paid order's sale waits for the store: its cover tells the customer and calls staff.
     virtual bool saleWaitsForStore() { return false; }
 };
@@ -87,7 +88,7 @@ public:
     void setOrderTakeout(const QString &) override {}
     void sendTakeoutNotice() override {}
     void PrintTakeoutLabels() override {}
-    void CautionPrn(const QString &) override {}
+    bool CautionPrn(const QString &) override { return false; }
 };
 
 class IManagerMode

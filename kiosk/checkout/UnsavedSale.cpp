@@ -10,23 +10,31 @@
 #include <QLocale>
 #include <utility>
 
-QString unsavedSaleText(qint64 won, bool staffCalled)
+namespace {
+// The sentence the waiting words end with: wait, staff are called, or ask at the counter.
+QString staffCallSentence(const Words &w, StaffCall call)
 {
-    return unsavedSaleText(won, staffCalled, Words::customer().english());
+    switch (call) {
+    case StaffCall::NotYet: return w.word("잠시만 기다려 주세요.", "Please wait.");
+    case StaffCall::Called: return w.word("직원을 호출했습니다.", "Staff are called.");
+    case StaffCall::WentNowhere: break;
+    }
+    return w.staffNotCalled();
+}
+} // namespace
+
+QString unsavedSaleText(qint64 won, StaffCall call)
+{
+    return unsavedSaleText(won, call, Words::customer().english());
 }
 
-QString unsavedSaleText(qint64 won, bool staffCalled, bool english)
+QString unsavedSaleText(qint64 won, StaffCall call, bool english)
 {
-    const QString amount = QLocale(QLocale::Korean).toString(won);
-    if (english)
-        return (staffCalled
-                    ? QStringLiteral("Your payment of %1 won was received. Saving your order... Staff are called.")
-                    : QStringLiteral("Your payment of %1 won was received. Saving your order... Please wait."))
-            .arg(amount);
-    return (staffCalled
-                ? QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")
-                : QStringLiteral("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요."))
-        .arg(amount);
+    const Words w(english ? 1 : 0);
+    return w.word("결제가 완료되었습니다 (%1원). 주문을 저장하고 있습니다. ",
+                  "Your payment of %1 won was received. Saving your order... ")
+               .arg(QLocale(QLocale::Korean).toString(won))
+           + staffCallSentence(w, call);
 }
 
 QString unsavedSaleStaffReason(qint64 won)
@@ -34,14 +42,12 @@ QString unsavedSaleStaffReason(qint64 won)
     return QStringLiteral("결제완료 주문저장안됨 %1원").arg(won);
 }
 
-QString changeWaitText(qint64 won, bool staffCalled)
+QString changeWaitText(qint64 won, StaffCall call)
 {
-    const QString amount = QLocale(QLocale::Korean).toString(won);
-    return (staffCalled ? shownWord("거스름돈 %1원을 준비하고 있습니다. 직원을 호출했습니다.",
-                                    "Your change of %1 won is being prepared. Staff are called.")
-                        : shownWord("거스름돈 %1원을 준비하고 있습니다. 잠시만 기다려 주세요.",
-                                    "Your change of %1 won is being prepared. Please wait."))
-        .arg(amount);
+    const Words w = Words::customer();
+    return w.word("거스름돈 %1원을 준비하고 있습니다. ", "Your change of %1 won is being prepared. ")
+               .arg(QLocale(QLocale::Korean).toString(won))
+           + staffCallSentence(w, call);
 }
 
 UnsavedSale::UnsavedSale() = default;
@@ -77,7 +83,7 @@ void UnsavedSale::notSaved(qint64 won, const QString &what)
         return; // the try under way sets the next one
     if (!m_waiting) {
         m_waiting = true;
-        m_staffCalled = false;
+        m_staffCall = StaffCall::NotYet;
         m_since = clock().nowMs();
         m_amount = won;
         m_what = what;
@@ -116,7 +122,7 @@ void UnsavedSale::wakeLater()
 {
     qint64 in = kRetryEveryMs;
     // the staff call comes on its minute, not at the next try after it
-    if (!m_staffCalled)
+    if (m_staffCall == StaffCall::NotYet)
         in = qBound<qint64>(0, m_since + kStaffAfterMs - clock().nowMs(), in);
     clock().wakeIn(in, [this] { retry(); });
 }
@@ -131,17 +137,20 @@ void UnsavedSale::storeAnswerChanged(bool answers)
 void UnsavedSale::tell()
 {
     if (m_hooks.words)
-        m_hooks.words(m_change > 0 ? changeWaitText(m_change, m_staffCalled)
-                                   : unsavedSaleText(m_amount, m_staffCalled));
+        m_hooks.words(m_change > 0 ? changeWaitText(m_change, m_staffCall) : unsavedSaleText(m_amount, m_staffCall));
 }
 
 void UnsavedSale::callStaff()
 {
-    m_staffCalled = true;
+    // Once, whether or not it goes out (marked before the call: a try that comes while the text
+    // message waits for its answer calls nobody again); the cover tells which.
+    m_staffCall = StaffCall::WentNowhere;
     // the kitchen and the text message read the store's own words
     const QString reason =
         m_change > 0 ? QStringLiteral("결제완료 거스름돈대기 %1원").arg(m_change) : unsavedSaleStaffReason(m_amount);
     const bool sent = m_hooks.staffCall && m_hooks.staffCall(reason);
+    if (sent)
+        m_staffCall = StaffCall::Called;
     if (m_hooks.staffSound)
         m_hooks.staffSound();
     SetErrorLog(QStringLiteral("직원호출(주문저장안됨) %1 %2원: %3")
@@ -154,7 +163,7 @@ void UnsavedSale::retry()
 {
     if (!m_waiting || m_inRetry)
         return;
-    if (!m_staffCalled && clock().nowMs() - m_since >= kStaffAfterMs)
+    if (m_staffCall == StaffCall::NotYet && clock().nowMs() - m_since >= kStaffAfterMs)
         callStaff();
     SetErrorLog(QStringLiteral("unsaved sale of %1: tried again").arg(m_what));
     m_inRetry = true;

@@ -7,17 +7,26 @@
 
 class WaitClock;
 
+// How far the staff call of a paid order waiting for the store got: not made yet, taken (the
+// kitchen's ticket or the text message went out), or gone nowhere.
+enum class StaffCall {
+    NotYet,
+    Called,
+    WentNowhere,
+};
+
 // Told on the cover, in the language on view, while a paid order's sale waits for the store:
-// the payment of `won` is received and the order is being saved; once staff are called, so.
-QString unsavedSaleText(qint64 won, bool staffCalled);
+// the payment of `won` is received and the order is being saved; once staff are called, whether
+// the call went out (else: ask at the counter).
+QString unsavedSaleText(qint64 won, StaffCall call);
 // The same in English (`english`) or Korean, whatever the language on view (a start that tells
 // the customer of a payment held before it).
-QString unsavedSaleText(qint64 won, bool staffCalled, bool english);
+QString unsavedSaleText(qint64 won, StaffCall call, bool english);
 // The staff call's words (the kitchen ticket, the text message) for a paid order of `won` whose
 // sale waits for the store.
 QString unsavedSaleStaffReason(qint64 won);
 // Told the same way while the change of `won` waits for the store to put it on record.
-QString changeWaitText(qint64 won, bool staffCalled);
+QString changeWaitText(qint64 won, StaffCall call);
 
 // A paid order whose sale the store did not take: the cover says so and the kiosk saves it
 // itself. Every so often it tries again through its owner's own resume of the stored order
@@ -70,8 +79,8 @@ private:
     std::unique_ptr<WaitClock> m_systemClock;
     bool m_waiting = false;
     bool m_inRetry = false;
-    bool m_staffCalled = false; // the call was made (whether or not anything took it)
-    qint64 m_since = 0;         // the clock's time of the first refusal
+    StaffCall m_staffCall = StaffCall::NotYet;
+    qint64 m_since = 0; // the clock's time of the first refusal
     qint64 m_amount = 0;
     qint64 m_change = 0;
     QString m_what;

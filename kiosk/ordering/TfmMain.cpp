@@ -659,11 +659,12 @@ void TfmMain::storeAwayLong()
     // the sale waiting for the store calls staff itself; an open payment's dialog does not
     if (m_s.checkout->saleWaitsForStore())
         return;
-    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음"));
-    m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    const bool called = m_s.checkout->CautionPrn(QStringLiteral("매장 서버 응답없음 - 주문 중지"));
+    SetErrorLog(QStringLiteral("직원호출: 매장 서버 응답없음: ")
+                + (called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
     m_s.devices->PlayVoice(Voice::ErrorCallStaff);
-    const QString called = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
-    m_waitVoice->tell(called.isEmpty() ? m_order.words().word("직원을 호출했습니다.", "Staff are called.") : called);
+    // a listener hears that staff were called only when the kitchen's ticket went out
+    m_waitVoice->tell(m_order.words().staffCallWords(called));
 }
 
 void TfmMain::stopOrdering(const QString &words, const std::function<void()> &leave)
@@ -956,25 +957,34 @@ void TfmMain::Image13Click()
         return;
     const int chosen = list.sCode.toInt();
     const QString reason = chosen >= 1 && chosen <= 4 ? QString::fromUtf8(Caution_String[chosen - 1]) : list.sName;
-    m_s.checkout->CautionPrn(reason);
-    // The customer sees that the call went out, and hears it in the barrier-free mode.
-    const QString called = common[DSP_MSG_COMMON_STAFF_CALLED].isEmpty()
-                               ? QStringLiteral("직원을 호출했습니다. 잠시만 기다려주세요.")
-                               : common[DSP_MSG_COMMON_STAFF_CALLED];
-    SetMSG(called, true);
-    accessMode().tell(this, called);
+    // The customer reads that staff were called, and hears it in the barrier-free mode, only
+    // once the call went somewhere: the kitchen's ticket printed, or the text message taken.
+    // A call that went nowhere is told as such, so that the customer asks at the counter.
+    const auto tellCall = [this, &reason](bool called) {
+        SetErrorLog(
+            QStringLiteral("직원호출 %1: %2").arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+        const QString words = m_order.words().staffCallWords(called);
+        SetMSG(words, true);
+        accessMode().tell(this, words);
+    };
+    const bool printed = m_s.checkout->CautionPrn(reason);
+    if (printed)
+        tellCall(true); // at once: the text message below waits for the service's answer
+    bool texted = false;
     TSettings &s = settings();
-    if (kioskSettings().CAUTION_CALL_TEL.isEmpty())
-        return;
-    if (s.COMPNO.isEmpty())
-        s.COMPNO = m_s.devices->GetCompNo();
-    if (s.COMPNO.isEmpty())
-        return;
-    const QString call = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
-    const QString text = m_order.words().english()
-                             ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
-                             : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
-    m_s.devices->SMS_MSG_Send(text);
+    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty()) {
+        if (s.COMPNO.isEmpty())
+            s.COMPNO = m_s.devices->GetCompNo();
+        if (!s.COMPNO.isEmpty()) {
+            const QString call = m_order.words().tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_MANAGER_CALL];
+            const QString text = m_order.words().english()
+                                     ? call + QLatin1Char(' ') + s.CurPosNO + QStringLiteral(" : ") + reason
+                                     : s.CurPosNO + QLatin1Char(' ') + call + QStringLiteral(" : ") + reason;
+            texted = m_s.devices->SMS_MSG_Send(text);
+        }
+    }
+    if (!printed)
+        tellCall(texted);
 }
 
 void TfmMain::Image15Click()

@@ -118,7 +118,8 @@ public:
     // paused, then asks again to choose (or to pay for the cart, which stays as it is).
     void storeAnswerChanged(bool answers);
     // The store has been away a minute: staff are called by the kitchen ticket and the kiosk's
-    // own voice, which need no store (also while a payment's dialog is open).
+    // own voice, which need no store (also while a payment's dialog is open). The barrier-free
+    // mode says that staff were called when the ticket went out, else to ask at the counter.
     void storeAwayLong();
     // The kiosk takes no more orders (another kiosk holds its POS number now): a payment under way
     // and a paid sale waiting for the store are finished first; then the cover shows `words` and

@@ -617,9 +617,13 @@ TEST_F(AccessScreen, TheStartKeyAndEverythingInTheMessageBarAreSeenWhole)
                 w->showTakeoutMark();
                 w->lTimeOut->setText(QStringLiteral("42"));
                 w->lTimeOut->show();
+                const QString staffNotCalled =
+                    en ? QStringLiteral("Staff could not be called. Please ask at the counter.")
+                       : QStringLiteral("직원을 호출하지 못했습니다. 카운터에 문의해주세요.");
                 for (const QString &message :
                      {l.sMSG_ARRAY[DSP_MSG_MENU_SELECT], l.sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT],
-                      l.sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN], l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED]}) {
+                      l.sMSG_ARRAY[DSP_MSG_DAY_NOT_OPEN], l.sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED],
+                      staffNotCalled}) {
                     SCOPED_TRACE(QStringLiteral("%1, %2, %3, \"%4\"")
                                      .arg(en ? "English" : "Korean", withCart ? "a cart" : "no cart",
                                           takeoutOn ? "take-out" : "eat-in", message)

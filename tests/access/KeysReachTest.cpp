@@ -186,8 +186,10 @@ TEST_F(KeysReach, EveryGroupsItemsAreStopsAfterAnyGroupChange)
 }
 
 // The staff call by the keys: its reasons are stops with their names, the close key is named,
-// the list waits three times as long in the mode, and the reason picked calls staff.
-TEST_F(KeysReach, TheStaffCallsReasonsAreNamedStopsAndTheCallGoesOut)
+// the list waits three times as long in the mode, and the reason picked calls staff. This kiosk
+// has no kitchen printer and no number for a text message: the customer reads and hears that
+// the call did not go out.
+TEST_F(KeysReach, TheStaffCallsReasonsAreNamedStopsAndACallThatWentNowhereIsSaidSo)
 {
     QTest::keyClick(w, Qt::Key_F12);
     ASSERT_TRUE(accessMode().on());
@@ -218,7 +220,9 @@ TEST_F(KeysReach, TheStaffCallsReasonsAreNamedStopsAndTheCallGoesOut)
     EXPECT_TRUE(std::any_of(voice->lines.begin(), voice->lines.end(), [](const QString &l) {
         return l.startsWith(QStringLiteral("기타, 버튼"));
     })) << heard().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return w->lMSG->text().contains(QStringLiteral("호출")); })) << heard().toStdString();
+    const QString notCalled = QStringLiteral("직원을 호출하지 못했습니다. 카운터에 문의해주세요.");
+    ASSERT_TRUE(waitUntil([&] { return voice->lines.contains(notCalled); })) << heard().toStdString();
+    EXPECT_EQ(w->lMSG->text(), notCalled);
     EXPECT_TRUE(customerSees(w->lMSG));
 }
 

@@ -11,6 +11,7 @@
 #include "support/Visibility.h"
 
 #include "core/runtime/Clock.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/Language.h"
 #include "core/store/DataModule.h"
 #include "sale/SaleSave.h"
@@ -47,12 +48,14 @@ struct PayingCard : ICheckoutDialogs
 struct Words
 {
     const char *paused, *staffCalled, *back;
+    const char *staffNotCalled;                 // the call went nowhere
     const char *saving, *called, *savingCalled; // the paid order's cover, the sentence it grows by, and grown
     const char *saved;
 };
 const Words kKorean{"주문 시스템 점검 중입니다. 잠시만 기다려 주세요.",
                     "직원을 호출했습니다. 잠시만 기다려주세요.",
                     "주문을 다시 받습니다. 결제하실 금액을 확인해주세요.",
+                    "직원을 호출하지 못했습니다. 카운터에 문의해주세요.",
                     "결제가 완료되었습니다 (팔천 원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
                     "직원을 호출했습니다.",
                     "결제가 완료되었습니다 (팔천 원). 주문을 저장하고 있습니다. 직원을 호출했습니다.",
@@ -60,6 +63,7 @@ const Words kKorean{"주문 시스템 점검 중입니다. 잠시만 기다려 �
 const Words kEnglish{"Ordering is paused for a moment. Please wait.",
                      "Staff have been called. Please wait a moment.",
                      "Ordering is back. Please check the amount to pay.",
+                     "Staff could not be called. Please ask at the counter.",
                      "Your payment of 8,000 won was received. Saving your order... Please wait.",
                      "Staff are called.",
                      "Your payment of 8,000 won was received. Saving your order... Staff are called.",
@@ -236,6 +240,57 @@ TEST_P(StoreWaitSpoken, OrderingPausedIsHeardFromItsStartToItsEnd)
     ASSERT_TRUE(dm->storeAnswers());
     EXPECT_EQ(heard(), QStringList{QString::fromUtf8(words().back)});
     passTime(180000, [&](qint64 t, const QStringList &said) { EXPECT_TRUE(said.isEmpty()) << t << lines(said); });
+}
+
+// A minute into an outage the listener hears that staff were called when the kitchen's ticket
+// went out, and to ask at the counter when it had no way there (nothing else calls staff then).
+TEST_P(StoreWaitSpoken, AtTheMinuteStaffAreSaidCalledOnlyWhenTheTicketWentOut)
+{
+    const QString called = QString::fromUtf8(words().staffCalled),
+                  notCalled = QString::fromUtf8(words().staffNotCalled);
+    const auto tickets = [&] {
+        int n = 0;
+        for (const ReceivedFrame &f : server.frames())
+            n += cp949::decode(f.payloadBytes).contains(QStringLiteral("키오스크에서 호출"));
+        return n;
+    };
+    const struct
+    {
+        const char *name;
+        bool printServer; // the kitchen's tickets go through the print server, else nowhere
+        const QString &said;
+    } cases[] = {
+        {"the print server takes the ticket", true, called},
+        {"no way to the kitchen", false, notCalled},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.printServer) {
+            server.close();
+            ASSERT_TRUE(waitUntil([&] { return !link->isConnected(); }));
+        }
+        const int before = tickets();
+        fb.stop();
+        dm->tProbeTimer();
+        ASSERT_FALSE(dm->storeAnswers());
+        heard();
+        const qint64 minute = waits.now + 60000;
+        QStringList atTheMinute;
+        passTime(minute, [&](qint64 t, const QStringList &said) {
+            if (t == minute)
+                atTheMinute = said;
+            else
+                EXPECT_FALSE(said.contains(called) || said.contains(notCalled)) << t << ": " << lines(said);
+        });
+        EXPECT_TRUE(atTheMinute.contains(c.said)) << lines(atTheMinute);
+        EXPECT_FALSE(atTheMinute.contains(c.printServer ? notCalled : called)) << lines(atTheMinute);
+        if (c.printServer)
+            EXPECT_TRUE(waitUntil([&] { return tickets() == before + 1; })) << tickets();
+        ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+        dm->tDBTimer();
+        ASSERT_TRUE(dm->storeAnswers());
+        heard();
+    }
 }
 
 // The store stops while the customer is in the card's dialog and is still away when they leave

@@ -131,7 +131,8 @@ TEST(StartupScreenTest, APaidCustomerReadsTheWholeWaitScreen)
 
 // A kiosk killed while an English customer paid in the barrier-free mode starts again with the
 // store away: its wait screen tells the payment and then the staff call in English, and they are
-// heard in English, again while it waits. A payment held without the customer's screen beside it
+// heard in English, again while it waits. The kiosk has no way to the kitchen: the call is told as
+// one that went nowhere. A payment held without the customer's screen beside it
 // (held by a kiosk before it kept one) reads Korean and is not said.
 TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
 {
@@ -139,12 +140,16 @@ TEST(StartupScreenTest, APaidCustomerIsToldAsTheirScreenDid)
     {
         const char *name;
         bool screenKept;
-        const char *saving, *called, *language;
+        const char *saving, *called, *language; // `called`: the words once the call was made
     } cases[] = {
         {"English in the mode", true, "Your payment of 10,000 won was received. Saving your order... Please wait.",
-         "Your payment of 10,000 won was received. Saving your order... Staff are called.", "en"},
+         "Your payment of 10,000 won was received. Saving your order... Staff could not be called. Please ask at the "
+         "counter.",
+         "en"},
         {"no screen kept", false, "결제가 완료되었습니다 (10,000원). 주문을 저장하고 있습니다. 잠시만 기다려 주세요.",
-         "결제가 완료되었습니다 (10,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.", nullptr},
+         "결제가 완료되었습니다 (10,000원). 주문을 저장하고 있습니다. 직원을 호출하지 못했습니다. 카운터에 "
+         "문의해주세요.",
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -364,9 +364,11 @@ TEST(StartupTest, AStaffCallWhoseKitchenPrinterIsMissingHoldsNoStartOnABox)
     const QString log = k.log();
     EXPECT_TRUE(log.contains(QStringLiteral("통신포트[8] 를 Open 할때 에러가 발생했습니다."))) << qPrintable(log);
     EXPECT_EQ(log.count(QStringLiteral("직원호출(주문저장안됨) start-up 9000원: 못보냄")), 1) << qPrintable(log);
-    EXPECT_TRUE(
-        log.contains(QStringLiteral("결제가 완료되었습니다 (9,000원). 주문을 저장하고 있습니다. 직원을 호출했습니다.")))
+    // the call went nowhere: the customer is not told that staff were called
+    EXPECT_TRUE(log.contains(QStringLiteral("결제가 완료되었습니다 (9,000원). 주문을 저장하고 있습니다. 직원을 "
+                                            "호출하지 못했습니다. 카운터에 문의해주세요.")))
         << qPrintable(log);
+    EXPECT_FALSE(log.contains(QStringLiteral("직원을 호출했습니다"))) << qPrintable(log);
 }
 
 // A stop (SIGTERM from the service) while the kiosk waits for its store ends it at once, as

@@ -66,10 +66,10 @@ struct StaffCallCheckout : TKioskCheckout
 {
     using TKioskCheckout::TKioskCheckout;
     QStringList cautions;
-    void CautionPrn(const QString &reason) override
+    bool CautionPrn(const QString &reason) override
     {
         cautions << reason;
-        TKioskCheckout::CautionPrn(reason);
+        return TKioskCheckout::CautionPrn(reason);
     }
 };
 

@@ -1,18 +1,23 @@
 #include "support/Finger.h"
+#include "support/Pty.h"
 #include "support/TempDir.h"
 #include "support/WaitUntil.h"
 #include "cart/CartModel.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/Cp949.h"
 #include "core/settings/KioskSettings.h"
 #include "core/settings/Language.h"
 #include "core/store/OrderRecord.h"
 #include "core/settings/Settings.h"
 #include "core/catalogue/Catalogue.h"
+#include "core/devices/SerialDevices.h"
 #include "core/widgets/TfmLIST.h"
 #include "ordering/IdleScreens.h"
 #include "ordering/OrderingState.h"
 #include "core/widgets/ScreenWidgets.h"
 #include "ordering/TfmMain.h"
+#include "printing/CautionTicket.h"
+#include "printing/KitchenRoute.h"
 #include "support/Visibility.h"
 
 #include <QApplication>
@@ -54,7 +59,14 @@ struct FakeCheckout : NullCheckout
     void KitPrn() override { calls << "KitPrn"; }
     QString orderTakeout() const override { return takeout; }
     void setOrderTakeout(const QString &t) override { takeout = t; }
-    void CautionPrn(const QString &r) override { calls << "CautionPrn:" + r; }
+    // the staff call's ticket goes the kitchen's way, as the kiosk's checkout sends it: nowhere
+    // unless a test gives a printer
+    CheckoutDevices kitchen;
+    bool CautionPrn(const QString &r) override
+    {
+        calls << "CautionPrn:" + r;
+        return sendCautionTicket(kitchen, r);
+    }
 };
 struct FakeManager : NullManagerMode
 {
@@ -82,12 +94,14 @@ struct FakeDevices : NullKioskDevices
 {
     QList<int> voices;
     QStringList sms;
+    QString compNo = QStringLiteral("C77");
+    bool smsTaken = true; // the service's answer to a text message
     void PlayVoice(int n) override { voices << n; }
-    QString GetCompNo() override { return QStringLiteral("C77"); }
+    QString GetCompNo() override { return compNo; }
     bool SMS_MSG_Send(const QString &t) override
     {
         sms << t;
-        return true;
+        return smsTaken;
     }
 };
 
@@ -194,6 +208,31 @@ protected:
         w->runStartUp();  // as the program does once the screen shows
         w->Timer2.stop(); // keep the idle screen out of tests that do not ask for it
     }
+    // A kitchen printer on COM1 (the receipt printer's port, played by the pty com1), served
+    // the serial way, where the staff call's ticket goes.
+    void kitchenPrinter()
+    {
+        ASSERT_TRUE(com1.ok());
+        folder.write("Servers.ini", QStringLiteral("[PORTS]\r\nCOM1=%1\r\n").arg(com1.slavePath()).toUtf8());
+        serial = std::make_unique<SerialDevices>([] { return SerialRuntimeConfig{}; });
+        serial->openPrinterPorts(SerialPortSettings{});
+        ASSERT_TRUE(serial->billComm.isOpen());
+        settings().NotCommSvr = true;
+        checkout->kitchen.serial = serial.get();
+    }
+    // The staff-call key touched and, on the list it opens, the reason in `row` touched.
+    void callStaff(int row)
+    {
+        QTimer::singleShot(0, [row] {
+            auto *list = qobject_cast<TfmLIST *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(list);
+            QTreeWidgetItem *reason = list->LV->topLevelItem(row);
+            ASSERT_TRUE(reason);
+            fingerTouchAt(list->LV->viewport(), list->LV->visualItemRect(reason).center());
+        });
+        tap(w->Image13);
+        ASSERT_FALSE(QApplication::activeModalWidget());
+    }
     void command(int code)
     {
         postMainScreenCommand(code);
@@ -208,6 +247,8 @@ protected:
     std::shared_ptr<FakeDevices> devices = std::make_shared<FakeDevices>();
     MainServices services;
     TfmMain *w = nullptr;
+    Pty com1;
+    std::unique_ptr<SerialDevices> serial;
 };
 
 } // namespace
@@ -527,6 +568,7 @@ TEST_F(MainWindowTest, StaffCallIsConfirmedInTheCustomersLanguage)
                  "[MSG_FOOD]\nMSG1=Choose a menu\n[MSG_COMMON]\nMSG142=Staff call\n"
                  "MSG160=About my order\nMSG161=About cash\nMSG162=About my card\nMSG163=Something else\n"
                  "MSG164=Staff have been called.\n");
+    kitchenPrinter();
     open();
     w->Image11Click(1);
     QApplication::processEvents();
@@ -555,6 +597,66 @@ TEST_F(MainWindowTest, StaffCallIsConfirmedInTheCustomersLanguage)
     EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:신용카드관련"));
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("Staff have been called."));
     EXPECT_TRUE(customerSees(w->lMSG));
+}
+
+// The customer reads that staff were called only when the call went somewhere: the kitchen's
+// ticket printed, or the text message taken by the service. Otherwise they read that the call
+// did not go out and to ask at the counter.
+TEST_F(MainWindowTest, StaffCallSaysCalledOnlyWhenTheCallWentOut)
+{
+    const char *called = "직원을 호출했습니다. 잠시만 기다려주세요.";
+    const char *notCalled = "직원을 호출하지 못했습니다. 카운터에 문의해주세요.";
+    struct Case
+    {
+        const char *name;
+        bool printer;     // the kitchen printer is served (serial, on the pty)
+        bool printerShut; // and its port is closed
+        const char *tel, *compNo;
+        bool smsTaken, english;
+        const char *shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"no kitchen printer, no SMS number",      false, false, "",            "C77", true,  false, notCalled},
+        {"SMS number, no company number",          false, false, "01000000000", "",    true,  false, notCalled},
+        {"SMS refused by the service",             false, false, "01000000000", "C77", false, false, notCalled},
+        {"SMS taken, no kitchen printer",          false, false, "01000000000", "C77", true,  false, called},
+        {"ticket printed",                         true,  false, "",            "C77", true,  false, called},
+        {"ticket printed, SMS refused",            true,  false, "01000000000", "C77", false, false, called},
+        {"in English, ticket printed",             true,  false, "",            "C77", true,  true,
+         "Staff have been called. Please wait a moment."},
+        {"in English, nothing went out",           false, false, "",            "C77", true,  true,
+         "Staff could not be called. Please ask at the counter."},
+        {"kitchen printer's port closed",          true,  true,  "",            "C77", true,  false, notCalled},
+    };
+    // clang-format on
+    // one page of the 3x3 grid (the tiles of a longer group run on below it)
+    for (int n = 10; n <= 30; ++n)
+        catalogue().menuName[1][n].clear();
+    settings().CurPosNO = QStringLiteral("3");
+    kitchenPrinter();
+    open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings().NotCommSvr = c.printer; // without it, and no store link, the ticket has no way
+        if (c.printerShut)
+            serial->billComm.close();
+        kioskSettings().CAUTION_CALL_TEL = QString::fromUtf8(c.tel);
+        settings().COMPNO.clear();
+        devices->compNo = QString::fromUtf8(c.compNo);
+        devices->smsTaken = c.smsTaken;
+        w->Image11Click(c.english ? 1 : 0);
+        QApplication::processEvents();
+        w->lMSG->clear();
+        callStaff(0);
+        EXPECT_EQ(checkout->calls.last(), QStringLiteral("CautionPrn:주문관련"));
+        EXPECT_EQ(w->lMSG->text().toStdString(), c.shown);
+        EXPECT_TRUE(customerSees(w->lMSG));
+        if (c.printer && !c.printerShut) {
+            const QByteArray ticket = cp949::encode(cautionTicketText(QStringLiteral("주문관련")) + "\r\n");
+            EXPECT_EQ(com1.readDue(ticket.size()), ticket);
+        }
+    }
 }
 
 // The inactivity countdown and the take-out mark stand where they cover no button, in both

@@ -235,7 +235,7 @@ public:
         s.heldCash = heldCash;
         s.staffCall = [this](const QString &reason) {
             staffCalls << reason;
-            return true;
+            return staffCallTaken;
         };
         s.onBookingStep = [this](const char *step, QString *error) {
             if (onStep)
@@ -309,9 +309,10 @@ public:
     QString failAt;
     std::function<void(const char *)> onStep;
     int iseq = 0;
-    TestWaitClock retryClock; // a refused booking's tries
-    QStringList staffCalls;   // the staff-call tickets' reasons
-    QString storeConnection;  // the screen's store when not the test's own file
+    TestWaitClock retryClock;   // a refused booking's tries
+    QStringList staffCalls;     // the staff-call tickets' reasons
+    bool staffCallTaken = true; // a route took the staff call's ticket
+    QString storeConnection;    // the screen's store when not the test's own file
 };
 
 TEST(PreorderStamp, MasksAndUnmasks)
@@ -2335,6 +2336,7 @@ struct StoppedCase
     const char *words, *wordsCalled; // on the line during the outage, before and after the call
     const char *reason;              // the staff call's ticket
     const char *columns, *sale;      // of the sale header
+    bool staffCallTaken = true;      // a route took the staff call's ticket (else it went nowhere)
 };
 void PrintTo(const StoppedCase &c, std::ostream *os)
 {
@@ -2355,6 +2357,7 @@ TEST_P(PreorderStoreStoppedPaths, APaidPreorderIsBookedOnceTheServerIsBack)
 {
     const StoppedCase &c = GetParam();
     testCustomer().choose(c.language);
+    staffCallTaken = c.staffCallTaken;
     storeThree();
     toServer();
     const QByteArray paid = "$04,8,0,9000,9000,0,0,9,\r\n";
@@ -2454,6 +2457,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StoppedCase{"card", false, 3, StopAt::Booking, 0, kSaving5000, kSaving5000Called, "결제완료 주문저장안됨 5000원",
                     "CREDIT, REGSEQ", "5000|12"},
+        StoppedCase{"card_its_staff_call_going_nowhere", false, 3, StopAt::Booking, 0, kSaving5000,
+                    "결제가 완료되었습니다 (5,000원). 주문을 저장하고 있습니다. 직원을 호출하지 못했습니다. 카운터에 "
+                    "문의해주세요.",
+                    "결제완료 주문저장안됨 5000원", "CREDIT, REGSEQ", "5000|12", false},
+        StoppedCase{"cash_with_change_as_its_dialog_closes_its_staff_call_going_nowhere_English", true, 2,
+                    StopAt::DialogCloses, 1, "Your change of 9,000 won is being prepared. Please wait.",
+                    "Your change of 9,000 won is being prepared. Staff could not be called. Please ask at the counter.",
+                    "결제완료 거스름돈대기 9000원", kCashColumns, kCashSale, false},
         StoppedCase{"card_as_its_dialog_closes_English", false, 3, StopAt::DialogCloses, 1,
                     "Your payment of 5,000 won was received. Saving your order... Please wait.",
                     "Your payment of 5,000 won was received. Saving your order... Staff are called.",

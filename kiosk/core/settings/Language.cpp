@@ -2,6 +2,7 @@
 
 #include "core/settings/IniFile.h"
 #include "core/settings/KioskSettings.h"
+#include "core/settings/MessageNumbers.h"
 #include "core/runtime/Log.h"
 #include "core/runtime/Paths.h"
 
@@ -167,6 +168,22 @@ QString Words::common(int n, const char *builtIn) const
 QString Words::label(int n, const char *builtIn) const
 {
     return entryOr(tables().sDSP_ARRAY_LABEL, n, builtIn);
+}
+
+QString Words::staffCallWords(bool called) const
+{
+    if (!called)
+        return staffNotCalled();
+    const QString store = tables().sMSG_ARRAY_COMMON[DSP_MSG_COMMON_STAFF_CALLED];
+    return store.isEmpty()
+               ? word("직원을 호출했습니다. 잠시만 기다려주세요.", "Staff have been called. Please wait a moment.")
+               : store;
+}
+
+QString Words::staffNotCalled() const
+{
+    return word("직원을 호출하지 못했습니다. 카운터에 문의해주세요.",
+                "Staff could not be called. Please ask at the counter.");
 }
 
 QString shownWord(const char *korean, const char *english)

@@ -105,6 +105,11 @@ public:
     QString order(int n, const char *builtIn) const;
     QString common(int n, const char *builtIn) const;
     QString label(int n, const char *builtIn) const;
+    // What the customer is told after a staff call: that staff were called (the store's words
+    // where its file has them), or, when the call went nowhere, to ask at the counter.
+    QString staffCallWords(bool called) const;
+    // The words of a staff call that went nowhere.
+    QString staffNotCalled() const;
 
 private:
     int m_language;

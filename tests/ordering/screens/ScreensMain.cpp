@@ -364,10 +364,12 @@ void storeAwayScreens(TfmMain *w, TDM &dm, const QString &suffix)
     checkKeysInside(orderKeys(w), QStringLiteral("20-store-paused") + suffix);
     w->showOverlay();
     const std::pair<QString, QString> covers[] = {
-        {QStringLiteral("21-cover-saving"), unsavedSaleText(8000, false)},
-        {QStringLiteral("21-cover-staff-called"), unsavedSaleText(8000, true)},
-        {QStringLiteral("21-cover-change"), changeWaitText(2000, false)},
-        {QStringLiteral("21-cover-change-staff-called"), changeWaitText(2000, true)}};
+        {QStringLiteral("21-cover-saving"), unsavedSaleText(8000, StaffCall::NotYet)},
+        {QStringLiteral("21-cover-staff-called"), unsavedSaleText(8000, StaffCall::Called)},
+        {QStringLiteral("21-cover-staff-not-called"), unsavedSaleText(8000, StaffCall::WentNowhere)},
+        {QStringLiteral("21-cover-change"), changeWaitText(2000, StaffCall::NotYet)},
+        {QStringLiteral("21-cover-change-staff-called"), changeWaitText(2000, StaffCall::Called)},
+        {QStringLiteral("21-cover-change-staff-not-called"), changeWaitText(2000, StaffCall::WentNowhere)}};
     for (const auto &[name, words] : covers) {
         w->setCoverWords(words);
         settle();
