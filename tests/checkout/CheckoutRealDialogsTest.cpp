@@ -2253,6 +2253,7 @@ TEST_P(RefusedAtTheCard, TheOrderScreenSaysOrderingIsPausedAndTheOrderIsPaidOnce
     EXPECT_TRUE(backdropDown());
     EXPECT_EQ(w->lMSG->text(), QStringLiteral("주문 시스템 점검 중입니다. 잠시만 기다려 주세요."));
     EXPECT_TRUE(customerSees(w->lMSG));
+    render(w, QStringLiteral("order screen after a refusal while the store is away %1").arg(noticed));
     dm->tProbeTimer();
     Clock::advanceTestNow(60000);
     dm->tDBTimer();
