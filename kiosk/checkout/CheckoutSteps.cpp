@@ -140,8 +140,9 @@ bool CheckoutSteps::cancelledDialog(QWidget *btn)
     // A payment of the order that may stand (no word came, or it waits for staff) is never told
     // as cancelled: the customer reads what happened (staff were called by the dialog's end).
     // A dialog the store's absence stopped before it asked anything (no outcome for staff):
-    // ordering is paused, and what the store holds of the order is read once it is back.
-    const bool storeAway = DM && !DM->storeAnswers() && !(m_fromDialog && m_staffAsked);
+    // ordering is paused, and what the store holds of the order is read once it is back. The
+    // store is asked now: a dialog may have met its absence before the kiosk's own look did.
+    const bool storeAway = DM && !(m_fromDialog && m_staffAsked) && !DM->storeAnswersNow();
     const bool blocked = !storeAway && m_recovery.chargeBlocked();
     if (storeAway) {
         m_store.window().say(TDM::storePausedText(), false);

@@ -246,6 +246,8 @@ StartupRecovery::~StartupRecovery()
 
 bool StartupRecovery::chargeBlocked() const
 {
+    // a refusal the store could not take when it came is settled first, where it answers now
+    payintent::settleUnasked(m_store.database());
     return payintent::blocksOrder(m_store.database(), settings().CurPosNO, m_store.order().record().ORDER_TIME);
 }
 

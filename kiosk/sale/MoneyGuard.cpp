@@ -386,6 +386,12 @@ bool MoneyGuard::settle(qint64 id, State state, const QString &result, qint64 ro
     return payintent::settle(m_db, id, state, result, rowKey);
 }
 
+void MoneyGuard::refused(qint64 id, const QString &result)
+{
+    if (!payintent::settle(m_db, id, State::Refused, result))
+        payintent::holdRefused(id, result);
+}
+
 bool MoneyGuard::settleLateIn(QSqlDatabase tx, qint64 id, State state, const QString &result, qint64 rowKey,
                               QString *error)
 {

@@ -164,6 +164,10 @@ public:
     bool settleIn(QSqlDatabase tx, qint64 id, payintent::State state, const QString &result, qint64 rowKey,
                   QString *error = nullptr);
     bool settle(qint64 id, payintent::State state, const QString &result, qint64 rowKey = 0);
+    // Settles a request the other side refused. Where the store cannot take that now, the
+    // refusal waits on the kiosk's own disk and settles the record once the store answers
+    // (payintent::holdRefused): until then the record holds its thing as an open one does.
+    void refused(qint64 id, const QString &result);
     // A late answer (or more facts) for an intent that may already wait for staff: settles
     // it unless staff settled it first (false then: staff's word stands).
     bool settleLateIn(QSqlDatabase tx, qint64 id, payintent::State state, const QString &result, qint64 rowKey,

@@ -568,24 +568,36 @@ void holdUnasked(qint64 id)
         unaskedFiles().hold(QByteArray::number(id), stampNow(), nullptr);
 }
 
+// the file: the record's id, and on the lines after it the refusal's words
+void holdRefused(qint64 id, const QString &result)
+{
+    if (id > 0)
+        unaskedFiles().hold(QByteArray::number(id) + '\n' + result.toUtf8(), stampNow(), nullptr);
+}
+
 void settleUnasked(QSqlDatabase db)
 {
     const HeldFiles files = unaskedFiles();
     for (const HeldFiles::File &f : files.pending()) {
+        const qsizetype lineEnd = f.content.indexOf('\n');
         bool number = false;
-        const qint64 id = f.content.trimmed().toLongLong(&number);
+        const qint64 id = (lineEnd < 0 ? f.content : f.content.left(lineEnd)).trimmed().toLongLong(&number);
         if (!number || id <= 0) {
             files.release(f.path);
             continue;
         }
+        const QString result = lineEnd < 0 ? QStringLiteral("not sent: the commit of its record was not answered")
+                                           : QString::fromUtf8(f.content.mid(lineEnd + 1));
         bool ok = false;
         const QList<Intent> rows = select(db, QStringLiteral("ID = ?"), {id}, &ok);
         if (!ok)
             continue;
         if (!rows.isEmpty() && rows.first().state == State::Open && rows.first().result.isEmpty()) {
-            if (!settle(db, id, State::Refused, QStringLiteral("not sent: the commit of its record was not answered")))
+            if (!settle(db, id, State::Refused, result))
                 continue;
-            SetErrorLog(QStringLiteral("결제기록 정리: 요청하지 않은 기록 ") + describe(rows.first()));
+            SetErrorLog((lineEnd < 0 ? QStringLiteral("결제기록 정리: 요청하지 않은 기록 ")
+                                     : QStringLiteral("결제기록 정리: 거절된 기록 "))
+                        + describe(rows.first()));
         }
         files.release(f.path);
     }

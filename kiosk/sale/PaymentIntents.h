@@ -142,8 +142,12 @@ qint64 openIn(QSqlDatabase db, const Intent &intent, QString *error = nullptr);
 // A record whose commit was not answered (the store went away with it): it may be in the
 // store, and its effect was never asked. Kept on the kiosk's own disk until the store says which.
 void holdUnasked(qint64 id);
+// A request the other side answered with a refusal (nothing happened) whose record the store
+// could not settle then: held the same way, with the words its record is settled with.
+void holdRefused(qint64 id, const QString &result);
 // Each record held so: one the store has, still open with no answer, is settled as refused
-// (never sent); one it has not is forgotten. Left held while the store cannot be read.
+// (never sent, or with its refusal's words); one it has not is forgotten. Left held while the
+// store cannot be read.
 void settleUnasked(QSqlDatabase db);
 
 // Adds keys the request learned while it ran (a sale number of the service, a transaction

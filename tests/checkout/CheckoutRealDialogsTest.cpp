@@ -2307,6 +2307,93 @@ TEST_F(StoreAwayAtTheCard, TheDialogClosesByItselfToThePausedOrderScreen)
     }
 }
 
+// The store server stops once the card request is at the network, which refuses it: nothing was
+// charged. The customer reads the refusal on the dialog and goes back; the order screen says
+// that ordering is paused (also where the kiosk had not yet looked at its store), never that a
+// payment needs checking; staff are called at the minute. Once the server is back the order is
+// paid by card at once, and the refused request's record says the network's words.
+class RefusedAtTheCard
+    : public StoreAwayAtTheCard
+    , public ::testing::WithParamInterface<bool> // the kiosk found the store away before the customer went back
+{
+};
+
+TEST_P(RefusedAtTheCard, TheOrderScreenSaysOrderingIsPausedAndTheOrderIsPaidOnceTheStoreIsBack)
+{
+    const bool noticed = GetParam();
+    language(0);
+    folder.write(QStringLiteral("NICEVCAT/libNVCAT.script"),
+                 "1|-1|" + niceRefusal() + "\n1|0|" + niceApproval(QStringLiteral("77001235")) + '\n');
+    QStringList boxes;
+    setMessageListener([&](const QString &text) { boxes << text; });
+    // the server stops once the request is at the network, which then answers (the client's
+    // call runs its own loop: this looks from a timer, as the kiosk's own would)
+    bool stopped = false;
+    QTimer atTheNetwork;
+    QObject::connect(&atTheNetwork, &QTimer::timeout, [&] {
+        if (stopped || !QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.1"))))
+            return;
+        stopped = true;
+        fb.stop();
+        folder.write(QStringLiteral("NICEVCAT/libNVCAT.go.1"), "go");
+    });
+    atTheNetwork.start(5);
+    QString refusal;
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d)) {
+                touch(d, "Image3");
+            } else if (auto *card = qobject_cast<TfmCREDIT_01 *>(d)) {
+                ASSERT_TRUE(waitUntil([&] { return stopped && !card->isApproving() && card->Shape1->isVisible(); }));
+                QApplication::processEvents();
+                refusal = card->Shape1->text() + QLatin1Char(' ') + card->lMSG->text();
+                if (noticed)
+                    dm->tProbeTimer();
+                touch(card, "Image2");
+            }
+        });
+        touchPay();
+    }
+    atTheNetwork.stop();
+    EXPECT_EQ(refusal, QStringLiteral("결제가 승인되지 않았습니다. 잔액부족"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(backdropDown());
+    EXPECT_EQ(w->lMSG->text(), QStringLiteral("주문 시스템 점검 중입니다. 잠시만 기다려 주세요."));
+    EXPECT_TRUE(customerSees(w->lMSG));
+    render(w, QStringLiteral("order screen after a refusal while the store is away %1").arg(noticed));
+    dm->tProbeTimer();
+    Clock::advanceTestNow(60000);
+    dm->tDBTimer();
+    EXPECT_TRUE(waitUntil([&] { return staffCalls() == 1; }));
+
+    ASSERT_TRUE(fb.start()) << fb.error().toStdString();
+    dm->tDBTimer();
+    ASSERT_TRUE(dm->storeAnswers());
+    EXPECT_EQ(w->lMSG->text(), lang().sMSG_ARRAY[DSP_MSG_CHECK_PAY_AMOUNT]);
+    {
+        ModalAnswers answers([&](QWidget *d) {
+            if (qobject_cast<TfmPAYMENT_02 *>(d))
+                touch(d, "Image3");
+        });
+        touchPay();
+    }
+    EXPECT_TRUE(QFile::exists(folder.file(QStringLiteral("NICEVCAT/libNVCAT.request.2"))))
+        << w->lMSG->text().toStdString();
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM HSALETOTAL"), 1) << folder.todaysLog().right(2000).toStdString();
+    // the refused request's record with the network's words; the approval's done
+    EXPECT_EQ(TestDatabase::rowsIn(dm->DB, QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT WHERE KIND "
+                                                          "= 'CARD' ORDER BY ID"))
+                  .value(0),
+              QStringLiteral("REFUSED|refused: 잔액부족"));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM PAY_INTENT WHERE KIND = 'CARD' AND STATE = 'DONE'"), 1);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM PAY_INTENT WHERE STATE <> 'DONE' AND STATE <> 'REFUSED'"), 0);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, RefusedAtTheCard, ::testing::Bool(), [](const auto &info) {
+    return std::string(info.param ? "AwayNoticedFirst" : "AwayNotYetNoticed");
+});
+
 // ---- The store server stopped after the payment, before the sale ----
 
 enum class StopPay { Card, CashWithChange, Vorla, Coupon, Points, Prepaid };

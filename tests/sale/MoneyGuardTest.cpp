@@ -434,6 +434,34 @@ TEST_P(UnansweredRecordCommit, TheChangeIsAskedAgainOnceTheStoreAnswers)
     EXPECT_FALSE(payintent::cashMachineBusy(tdb.db(), QStringLiteral("3")));
 }
 
+// The card network refused the order's charge while the store was away: its record could not be
+// settled then. The refusal waits on the kiosk's disk, the record holding the order meanwhile;
+// once the store answers (at the next look at the order, or at a start after a kill: the disk
+// alone tells it) the record is settled refused with the network's words and the order is
+// charged again.
+TEST_F(MoneyGuardTest, ARefusalTheStoreCouldNotTakeSettlesItsRecordOnceTheStoreAnswers)
+{
+    auto charge = [&] { return Request::forOrder(rec, Effect::CardCharge, 1, 9000, QStringLiteral("VAN3"), {}); };
+    const moneyguard::Ticket refused = guard().begin(charge());
+    ASSERT_TRUE(refused.asked());
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE EXCEPTION E_TEST_GONE 'the store went away'")));
+    ASSERT_TRUE(tdb.exec(QStringLiteral("CREATE TRIGGER T_GONE FOR PAY_INTENT BEFORE UPDATE AS BEGIN EXCEPTION "
+                                        "E_TEST_GONE; END")));
+    guard().refused(refused.id, QStringLiteral("refused: 잔액부족"));
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), rec.ORDER_TIME));
+    payintent::settleUnasked(tdb.db()); // still refused by the store: the refusal stays held
+    EXPECT_EQ(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).size(), 1);
+
+    ASSERT_TRUE(tdb.exec(QStringLiteral("DROP TRIGGER T_GONE")));
+    payintent::settleUnasked(tdb.db());
+    EXPECT_EQ(tdb.rows(QStringLiteral("SELECT TRIM(STATE), RESULT FROM PAY_INTENT WHERE ID = ?"), {refused.id}),
+              QStringList{QStringLiteral("REFUSED|refused: 잔액부족")});
+    EXPECT_TRUE(QDir(folder.file(QStringLiteral("held-unasked-records"))).entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(payintent::blocksOrder(tdb.db(), QStringLiteral("3"), rec.ORDER_TIME));
+    EXPECT_TRUE(guard().begin(charge()).asked());
+}
+
 INSTANTIATE_TEST_SUITE_P(MoneyGuard, UnansweredRecordCommit, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &i) {
                              return i.param ? std::string("ItsRecordReachedTheStore")

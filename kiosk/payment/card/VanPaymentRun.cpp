@@ -352,8 +352,7 @@ VanRunResult VanPaymentRun::runLoaded(const VanRequest &request, int cancelledKe
         if (!sent && row && row->rules().unsentIsNotDelivered)
             result.state = VanRunState::NotDelivered;
         const QString end = QLatin1String(vanEndWord(verdict.end));
-        moneyguard::MoneyGuard(m_db).settle(intent, payintent::State::Refused,
-                                            (end + QStringLiteral(": ") + result.message).left(200));
+        moneyguard::MoneyGuard(m_db).refused(intent, (end + QStringLiteral(": ") + result.message).left(200));
         return result;
     }
     const AnsweredAmount said = verdict.amount;
