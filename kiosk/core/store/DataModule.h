@@ -55,6 +55,9 @@ public:
     // The tick of `tDB`: against a server the connection is first tried beside the screen, on a
     // connection of its own; DB is opened (tDBTimer) only once the server has taken that one.
     void reconnectTick();
+    // Tries beside the screen whose answer has not come back yet (each runs on a thread of its
+    // own until the client library answers).
+    int triesUnderWay() const { return m_triesBeside; }
     void tProbeTimer();
     void reportDatabaseError(const QSqlError &error);
 

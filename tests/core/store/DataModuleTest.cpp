@@ -175,8 +175,14 @@ TEST(DataModule, ATryTheServerNeverAnswersHoldsNeitherTheScreenNorTheNextTries)
     }));
     EXPECT_EQ(folder.todaysLog().count(QStringLiteral("DB reconnect failed")), 1);
     EXPECT_EQ(awayLong.count(), 1);
-    for (QTcpSocket *s : taken)
-        s->abort();
+    // every try's thread has its answer before the test ends: a thread still inside the client
+    // library while the program exits crashes it
+    EXPECT_TRUE(waitUntil([&] {
+        for (QTcpSocket *s : taken)
+            s->abort();
+        return dm.triesUnderWay() == 0;
+    }));
+    qDeleteAll(taken);
 }
 
 } // namespace
