@@ -1927,6 +1927,7 @@ TEST_F(PreorderPaymentTest, TheVoucherIsSaidPrintedOnlyWhenThePrinterTookIt)
                    + QString::fromUtf8(c.tail))
                       .toStdString());
         EXPECT_FALSE(said.contains(QStringLiteral("출력되었습니다")));
+        EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
         EXPECT_EQ(staffCalls, c.calls) << staffCalls.join(QLatin1Char('|')).toStdString();
         const QByteArray printed = printer.readAvailable(300);
         EXPECT_EQ(printed.contains(cp949(QStringLiteral("미처리 금액 : 1,000"))), !c.printerFails);
