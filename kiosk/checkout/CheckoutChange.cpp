@@ -517,26 +517,18 @@ void CheckoutChange::printVoucher()
 // is owed all the same, and staff are called to hand it over.
 void CheckoutChange::tellVoucher(const DeviceSendResult &printed)
 {
-    if (voucherPrinted(printed)) {
-        m_store.order().setVoucherPrint(VoucherPrint::Printed);
-        tell(orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED));
-        return;
-    }
-    const TORDER_REC_AMT &rec = m_store.order().record();
-    SetErrorLog(QStringLiteral("change voucher %1 not printed, %2 won owed, order %3")
-                    .arg(rec.CASH_BARCODE)
-                    .arg(rec.RES_AMT)
-                    .arg(rec.ORDER_TIME));
-    const QString reason = QStringLiteral("교환권 출력실패 거스름돈 %1원").arg(rec.RES_AMT);
     // the staff call as a payment's: the kitchen's ticket, and the text message where one is set
-    bool called = m_printouts.CautionPrn(reason);
-    if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
-        called = m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
-                 || called;
-    SetErrorLog(QStringLiteral("직원호출(교환권) %1: %2")
-                    .arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
-    m_store.order().setVoucherPrint(called ? VoucherPrint::NotPrintedStaffCalled : VoucherPrint::NotPrinted);
-    tell(voucherNotPrintedText(rec.RES_AMT, called));
+    const VoucherTold told = tellVoucherPrint(
+        printed, m_store.order().record(), orderMessage(DSP_MSG_CHANGE_VOUCHER_PRINTED), [this](const QString &reason) {
+            bool called = m_printouts.CautionPrn(reason);
+            if (!kioskSettings().CAUTION_CALL_TEL.isEmpty())
+                called =
+                    m_store.window().devices().SMS_MSG_Send(settings().CurPosNO + QStringLiteral("키오스크 ") + reason)
+                    || called;
+            return called;
+        });
+    m_store.order().setVoucherPrint(told.print);
+    tell(told.words);
 }
 
 // Once the sale has its bill sequence, the order's change rows point at it.

@@ -20,6 +20,7 @@
 #include "payment/PaymentOutcome.h"
 #include "payment/cash/CashDispense.h"
 #include "payment/cash/CashKeyRefusals.h"
+#include "payment/cash/CashPayback.h"
 #include "payment/vorla/VorlaApproval.h"
 #include "printing/PreorderPrint.h"
 #include "printing/CashReturnReceipt.h"
@@ -693,7 +694,6 @@ void TfmPREODER_Payment::runOutputs(const QStringList &names, QStringList done)
             } else if (name == kVoucherOutput) {
                 CashReturnReceipt();
                 m_vouchersPrinted << m_order.record().CASH_BARCODE;
-                SetMSG(msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), false);
             } else {
                 SetErrorLog(QStringLiteral("unknown output ") + name.left(40));
             }
@@ -1019,6 +1019,7 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
     // what the machine paid of the change, told on the bar with the payment
     const int changePaid = changeKnown && rec.SEND_AMT < 0 ? std::max(0, -rec.SEND_AMT - m_order.changeOwed()) : 0;
     SetMSG(msg(DSP_MSG_TAKE_CHANGE), true);
+    m_order.setVoucherPrint(VoucherPrint::None);
     if (rec.CASHSEQ > 0 && !writeKey("CASHSEQ", rec.CASHSEQ)) {
         notBooked(); // the notes are on record: the tries book it
         return;
@@ -1063,8 +1064,11 @@ void TfmPREODER_Payment::finishCash(bool voucherDue, bool changeKnown)
         return;
     }
     QString tail = changePaid > 0 ? kChangePaidText.arg(QLocale().toString(changePaid)) : QString();
-    if (voucherDue && m_order.changeOwed() > 0)
+    if (voucherDue && m_order.changeOwed() > 0 && m_order.voucherPrint() == VoucherPrint::Printed)
         tail += (changePaid > 0 ? kRestOwedText : kVoucherOwedText).arg(QLocale().toString(rec.RES_AMT));
+    else if (voucherDue && m_order.changeOwed() > 0)
+        tail += QStringLiteral(", ")
+                + voucherNotPrintedText(rec.RES_AMT, m_order.voucherPrint() == VoucherPrint::NotPrintedStaffCalled);
     else if (!changeKnown)
         tail += kChangeToStaffText;
     const qint64 amount = totalTag;
@@ -1321,7 +1325,18 @@ void TfmPREODER_Payment::TicketPrn()
         SetErrorLog(QStringLiteral("출력메세지 전송중 오류:") + t.text + r.error);
 }
 
+// The line says the voucher printed only when the printer took it; else the change is owed in
+// words and staff are called with the staff-call ticket.
 void TfmPREODER_Payment::CashReturnReceipt()
 {
-    ::CashReturnReceipt(m_order.record(), m_s.printer, VoucherForm::Full);
+    DeviceSendResult printed{0, 1, {}};
+    try {
+        printed = ::CashReturnReceipt(m_order.record(), m_s.printer, VoucherForm::Full);
+    } catch (const std::exception &e) {
+        SetErrorLog(QStringLiteral("CashReturnReceipt error: ") + QString::fromLocal8Bit(e.what()));
+    }
+    const VoucherTold told =
+        tellVoucherPrint(printed, m_order.record(), msg(DSP_MSG_CHANGE_VOUCHER_PRINTED), m_s.staffCall);
+    m_order.setVoucherPrint(told.print);
+    SetMSG(told.words, told.print != VoucherPrint::Printed);
 }

@@ -98,6 +98,7 @@ public:
     void imVorlaClick(QObject *sender);
     void PrintReceipt();
     void TicketPrn();
+    // The change voucher, and what the line says of it (staff called when it did not print).
     void CashReturnReceipt();
     // Printouts of a saved pre-order sale that a restart found still pending: printed from the
     // sale now (the screen calls it when shown).

@@ -589,10 +589,10 @@ void PreorderChange::payTheChange(bool atTheLimit)
         change = QStringLiteral(", 거스름돈 확인필요");
     else if (c.owed == 0)
         change = QStringLiteral(", 거스름돈 9,000원 지급");
-    else if (c.owed == 9000)
-        change = QStringLiteral(", 거스름돈 9,000원은 교환권");
+    else if (c.owed == 9000) // no receipt printer here: no voucher, staff bring the change
+        change = QStringLiteral(", 교환권 출력 실패: 직원이 와서 9,000원을 드립니다");
     else
-        change = QStringLiteral(", 거스름돈 %1원 지급, %2원은 교환권")
+        change = QStringLiteral(", 거스름돈 %1원 지급, 교환권 출력 실패: 직원이 와서 %2원을 드립니다")
                      .arg(QLocale().toString(9000 - c.owed), QLocale().toString(c.owed));
     EXPECT_TRUE(said.endsWith(QStringLiteral("결제완료") + change)) << said.toStdString();
 }
@@ -1881,6 +1881,68 @@ moneyguard::Go voucherPayout(const TestDatabase &tdb, const QString &code, int w
         .check(moneyguard::Request::forThing(moneyguard::For::voucher(code), moneyguard::Effect::VoucherPayout, won, {},
                                              {}))
         .go;
+}
+
+// The machine pays 8,000 of the 9,000 change; the voucher for the rest is said printed only
+// when the printer took it, else the line says the change is owed and staff are called once.
+TEST_F(PreorderPaymentTest, TheVoucherIsSaidPrintedOnlyWhenThePrinterTookIt)
+{
+    const struct
+    {
+        const char *name;
+        bool printerFails;
+        const char *tail; // what the line says after the payment
+        QStringList calls;
+    } cases[] = {
+        {"printed", false, ", 거스름돈 8,000원 지급, 1,000원은 교환권", {}},
+        {"printer failed",
+         true,
+         ", 거스름돈 8,000원 지급, 교환권 출력 실패: 직원이 와서 1,000원을 드립니다",
+         {QStringLiteral("교환권 출력실패 거스름돈 1000원")}},
+    };
+    settings().useRecPrn = true;
+    settings().ReceiptPrn = 2; // the voucher alone on the paper
+    kioskSettings().useRecTrace = false;
+    storeThree();
+    connectCash();
+    openPrinter();
+    TfmPREODER_Payment &w = open();
+    int table = 2;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stamp = table == 2 ? QStringLiteral("20240315093005") : QStringLiteral("20240315101112");
+        const int ordNo = table == 2 ? 31 : 32;
+        const int total = table == 2 ? 11000 : 5000;
+        const int notes = total + 9000;
+        if (c.printerFails)
+            serial->billComm.close();
+        server.addTurnReply(QStringLiteral("$04"), "$04,8,1,9000,8000,0,0,8,\r\n");
+        staffCalls.clear();
+        dialogs->cashIn = notes;
+        select(table);
+        ASSERT_TRUE(fingerTouchWhenFree(w.imCASH));
+
+        const QString said = w.lMSG->text();
+        EXPECT_EQ(said.toStdString(),
+                  (QStringLiteral("주문번호 %1: 현금 %2원 결제완료").arg(ordNo).arg(QLocale().toString(total))
+                   + QString::fromUtf8(c.tail))
+                      .toStdString());
+        EXPECT_FALSE(said.contains(QStringLiteral("출력되었습니다")));
+        EXPECT_TRUE(waitUntil([&] { return bool(customerReads(w.lMSG)); })) << customerReads(w.lMSG).message();
+        EXPECT_EQ(staffCalls, c.calls) << staffCalls.join(QLatin1Char('|')).toStdString();
+        const QByteArray printed = printer.readAvailable(300);
+        EXPECT_EQ(printed.contains(cp949(QStringLiteral("미처리 금액 : 1,000"))), !c.printerFails);
+        // the change and its voucher are on record either way
+        EXPECT_EQ(dispenses().size(), table == 2 ? 1 : 2);
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT SALEGB, REQ_AMT, RES_AMT, TRIM(CASE WHEN BARCODENO > '' THEN "
+                                          "'numbered' ELSE 'none' END) FROM KIOSK_CASH WHERE ORDSTAMP = ?"),
+                           {stamp}),
+                  QStringList{QStringLiteral("1|9000|1000|numbered")});
+        EXPECT_EQ(tdb.rows(QStringLiteral("SELECT CASH, RECVAMT, SENDAMT FROM HSALETOTAL WHERE TABLENO = ?"), {ordNo}),
+                  QStringList{QStringLiteral("%1|%2|-9000").arg(total).arg(notes)});
+        expectCashBalance(tdb, stamp, ordNo);
+        table = 3;
+    }
 }
 
 // Change the machine pays after the kiosk gave up and put it on a voucher, also once the screen

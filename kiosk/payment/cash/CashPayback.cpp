@@ -63,6 +63,23 @@ QString voucherNotPrintedText(qint64 won, bool staffCalled)
         .arg(owed);
 }
 
+VoucherTold tellVoucherPrint(const DeviceSendResult &printed, const TORDER_REC_AMT &rec, const QString &printedWords,
+                             const std::function<bool(const QString &reason)> &callStaff)
+{
+    if (voucherPrinted(printed))
+        return {VoucherPrint::Printed, printedWords};
+    SetErrorLog(QStringLiteral("change voucher %1 not printed, %2 won owed, order %3")
+                    .arg(rec.CASH_BARCODE)
+                    .arg(rec.RES_AMT)
+                    .arg(rec.ORDER_TIME));
+    const QString reason = QStringLiteral("교환권 출력실패 거스름돈 %1원").arg(rec.RES_AMT);
+    const bool called = callStaff && callStaff(reason);
+    SetErrorLog(QStringLiteral("직원호출(교환권) %1: %2")
+                    .arg(reason, called ? QStringLiteral("보냄") : QStringLiteral("못보냄")));
+    return {called ? VoucherPrint::NotPrintedStaffCalled : VoucherPrint::NotPrinted,
+            voucherNotPrintedText(rec.RES_AMT, called)};
+}
+
 bool clearPaybackForStaff(QSqlDatabase db, const payintent::Intent &i, const QString &why)
 {
     const QString facts = payintent::keyText({{QStringLiteral("why"), why}})

@@ -7,6 +7,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace payintent {
@@ -80,3 +81,14 @@ inline bool voucherPrinted(const DeviceSendResult &r)
 // What the customer reads when the voucher for `won` not paid out could not be printed: the
 // money is owed all the same, staff called (or the customer asked to call them).
 QString voucherNotPrintedText(qint64 won, bool staffCalled);
+
+// What became of a change voucher's print and what the customer reads of it. Said printed
+// (`printedWords`) only when the printer took it; else the change of `rec` is owed all the same
+// and staff are called through `callStaff` (true when the call went out) to hand it over.
+struct VoucherTold
+{
+    VoucherPrint print = VoucherPrint::None;
+    QString words;
+};
+VoucherTold tellVoucherPrint(const DeviceSendResult &printed, const TORDER_REC_AMT &rec, const QString &printedWords,
+                             const std::function<bool(const QString &reason)> &callStaff);
